@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libjsoncpp-dev libcurl4-openssl-dev libexpat1-dev libpng-dev zlib1g-dev libwebp-dev
-  openjdk-17-jdk-headless openssl
+  openjdk-17-jdk-headless default-jdk-headless openssl
   python3-pil webp
 )
 
