@@ -1,0 +1,406 @@
+#include "board/BoardModel_mh.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/StageData_mh.h"
+#include "foundation/tnutils.h"
+
+bool valueUpOrderPair(const _RemovePointPair_mh* a, const _RemovePointPair_mh* b) { return a->kind < b->kind; }
+bool valueUpOrderBlock(_Block3_mh a, _Block3_mh b) { return a.value < b.value; }
+
+BoardModel_mh::BoardModel_mh() : pairCount(0), remaining(0) { clearBoard(); }
+
+void BoardModel_mh::clearBoard() { std::memset(board, 0, sizeof(board)); }
+
+BoardTile_mh* BoardModel_mh::at(int f, int r, int c) const {
+    return chkBoardIn(f, r, c) ? board[f][r][c] : nullptr;
+}
+
+void BoardModel_mh::setBlockDatas(int f, int r, int c, BoardTile_mh* tile) {
+    if (!chkBoardIn(f, r, c)) return;
+    board[f][r][c] = tile;
+    if (tile) tile->setPos(f, r, c);
+}
+
+int BoardModel_mh::tileCountOnBoard() const {
+    int n = 0;
+    for (int f = 0; f < kFloors; ++f)
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kCols; ++c)
+                if (board[f][r][c]) ++n;
+    return n;
+}
+
+bool BoardModel_mh::chkBoardIn(int f, int r, int c) {
+    return f >= 0 && f < kFloors && r >= 0 && r < kRows && c >= 0 && c < kCols;
+}
+
+bool BoardModel_mh::chkBoardUp4Blank(int f, int r, int c) const {
+    for (int dr = -1; dr <= 1; ++dr)
+        for (int dc = -1; dc <= 1; ++dc)
+            if (at(f, r + dr, c + dc)) return false;
+    return true;
+}
+
+bool BoardModel_mh::chkBoardDir2Blocked(int f, int r, int c) const {
+    bool left = false, right = false;
+    for (int dr = -1; dr <= 1; ++dr) {
+        if (at(f, r + dr, c - 2)) left = true;
+        if (at(f, r + dr, c + 2)) right = true;
+    }
+    return left && right;
+}
+
+bool BoardModel_mh::chkBoardDir4Blocked(int f, int r, int c) const {
+    bool left = false, right = false, up = false, down = false;
+    for (int d = -1; d <= 1; ++d) {
+        if (at(f, r + d, c - 2)) left = true;
+        if (at(f, r + d, c + 2)) right = true;
+        if (at(f, r - 2, c + d)) up = true;
+        if (at(f, r + 2, c + d)) down = true;
+    }
+    return left && right && up && down;
+}
+
+bool BoardModel_mh::canSelect(int f, int r, int c) const {
+    if (!at(f, r, c)) return false;
+    for (int g = f + 1; g < kFloors; ++g)
+        if (!chkBoardUp4Blank(g, r, c)) return false;
+    return !chkBoardDir2Blocked(f, r, c);
+}
+
+int BoardModel_mh::getCanSelectCnt() const {
+    int n = 0;
+    for (int f = 0; f < kFloors; ++f)
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kCols; ++c)
+                if (board[f][r][c] && canSelect(f, r, c)) ++n;
+    return n;
+}
+
+bool BoardModel_mh::canElimination(int f1, int r1, int c1, int f2, int r2, int c2) const {
+    return at(f1, r1, c1) && at(f2, r2, c2) && canSelect(f1, r1, c1) && canSelect(f2, r2, c2);
+}
+
+void BoardModel_mh::rebuildFreeList() {
+    freeList.clear();
+    for (int f = kFloors - 1; f >= 0; --f)
+        for (int r = 0; r < kRows; ++r)
+            for (int c = kCols - 1; c >= 0; --c)
+                if (board[f][r][c] && canSelect(f, r, c))
+                    freeList.push_back({c, r, f, board[f][r][c]->kind, false});
+}
+
+void BoardModel_mh::checkBlockState() {
+    rebuildFreeList();
+    pairList.clear();
+    for (size_t i = 0; i < freeList.size(); ++i) {
+        _Block3Chk_mh& a = freeList[i];
+        if (a.taken) continue;
+        a.taken = true;
+        for (size_t j = 0; j < freeList.size(); ++j) {
+            _Block3Chk_mh& b = freeList[j];
+            if (b.taken || b.kind != a.kind) continue;
+            b.taken = true;
+            pairList.push_back({a.column, a.row, a.floor, b.column, b.row, b.floor, a.kind});
+            break;
+        }
+    }
+}
+
+int BoardModel_mh::getEliminations() {
+    // Greedy pairing of free tiles in slot order gives, per kind, half the free tiles of the
+    // kind (rounded down); counting that directly avoids a full partner scan per slot.
+    int perKind[64] = {0};
+    int count = 0;
+    for (int f = 0; f < kFloors; ++f)
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kCols; ++c) {
+                BoardTile_mh* t = board[f][r][c];
+                if (!t || !canSelect(f, r, c)) continue;
+                const int k = t->kind & 63;
+                if (++perKind[k] == 2) {
+                    perKind[k] = 0;
+                    ++count;
+                }
+            }
+    pairCount = count;
+    return count;
+}
+
+void BoardModel_mh::checkSideBlock(int f, int r, int c) {
+    sideList.clear();
+    static const int offsets[6][2] = {{-1, -2}, {0, -2}, {1, -2}, {-1, 2}, {0, 2}, {1, 2}};
+    for (const auto& o : offsets) {
+        const int rr = r + o[0], cc = c + o[1];
+        if (at(f, rr, cc)) sideList.push_back({cc, rr, f});
+    }
+}
+
+void BoardModel_mh::drawSlot(int* f, int* r, int* c) const {
+    *f = static_cast<int>(tnutils::rand() & 7u);
+    *r = static_cast<int>(tnutils::rand() % 17u);
+    *c = static_cast<int>(tnutils::rand() % 17u);
+}
+
+bool BoardModel_mh::drawOccupied(BoardTile_mh* const grid[8][17][17], int* f, int* r, int* c) const {
+    for (int i = 0; i < kMaxDraws; ++i) {
+        drawSlot(f, r, c);
+        if (grid[*f][*r][*c]) return true;
+    }
+    // Cap reached: take the first occupied slot, so the step still ends consistently.
+    for (int ff = 0; ff < kFloors; ++ff)
+        for (int rr = 0; rr < kRows; ++rr)
+            for (int cc = 0; cc < kCols; ++cc)
+                if (grid[ff][rr][cc]) {
+                    *f = ff, *r = rr, *c = cc;
+                    return true;
+                }
+    return false;
+}
+
+bool BoardModel_mh::getPosAtValue(int kind, int* f, int* r, int* c) const {
+    std::vector<_Point3_mh> all, free;
+    for (int ff = 0; ff < kFloors; ++ff)
+        for (int rr = 0; rr < kRows; ++rr)
+            for (int cc = 0; cc < kCols; ++cc) {
+                BoardTile_mh* t = board[ff][rr][cc];
+                if (!t || t->kind != kind) continue;
+                if (ff == *f && rr == *r && cc == *c) continue;
+                all.push_back({cc, rr, ff});
+                if (canSelect(ff, rr, cc)) free.push_back({cc, rr, ff});
+            }
+    const std::vector<_Point3_mh>* from = !free.empty() ? &free : (!all.empty() ? &all : nullptr);
+    if (!from) return false;
+    const _Point3_mh& p = (*from)[tnutils::rand() % static_cast<unsigned>(from->size())];
+    *f = p.floor, *r = p.row, *c = p.column;
+    return true;
+}
+
+bool BoardModel_mh::procShuffle() {
+    if (getCanSelectCnt() < 2) return procShuffle_2Card();
+
+    bool result = false;
+    for (int round = 0; round < kMaxShuffleRounds; ++round) {
+        // Mix: swap every tile with a randomly drawn occupied slot.
+        for (int f = kFloors - 1; f >= 0; --f)
+            for (int r = 0; r < kRows; ++r)
+                for (int c = 0; c < kCols; ++c) {
+                    BoardTile_mh* t = board[f][r][c];
+                    if (!t) continue;
+                    int f2, r2, c2;
+                    if (!drawOccupied(board, &f2, &r2, &c2)) continue;
+                    BoardTile_mh* u = board[f2][r2][c2];
+                    board[f][r][c] = u;
+                    board[f2][r2][c2] = t;
+                    u->setPos(f, r, c);
+                    t->setPos(f2, r2, c2);
+                }
+
+        // Replay the clearing of the board on the live grid, placing tiles into R so that
+        // every step of that order has a free pair.
+        BoardTile_mh* mixed[kFloors][kRows][kCols];
+        std::memcpy(mixed, board, sizeof(board));
+        BoardTile_mh* R[kFloors][kRows][kCols];
+        std::memcpy(R, board, sizeof(board));
+        bool randomMode = false;
+        auto place = [&R](BoardTile_mh* t, int f, int r, int c) {
+            R[f][r][c] = t;
+            t->setPos(f, r, c);
+        };
+        for (int k = tileCountOnBoard(); k > 0; k -= 2) {
+            if (!randomMode && getCanSelectCnt() >= 2) {
+                int tf = -1, tr = 0, tc = 0;
+                for (int f = kFloors - 1; f >= 0 && tf < 0; --f)
+                    for (int r = 0; r < kRows && tf < 0; ++r)
+                        for (int c = 0; c < kCols; ++c)
+                            if (board[f][r][c] && canSelect(f, r, c)) {
+                                tf = f, tr = r, tc = c;
+                                break;
+                            }
+                BoardTile_mh* T = board[tf][tr][tc];
+                int pf = tf, pr = tr, pc = tc;
+                if (!getPosAtValue(T->kind, &pf, &pr, &pc)) continue;
+                BoardTile_mh* P = board[pf][pr][pc];
+                if (canSelect(pf, pr, pc)) {
+                    board[tf][tr][tc] = nullptr;
+                    board[pf][pr][pc] = nullptr;
+                    place(T, tf, tr, tc);
+                    place(P, pf, pr, pc);
+                } else {
+                    rebuildFreeList();
+                    const unsigned size = static_cast<unsigned>(freeList.size());
+                    _Block3Chk_mh F = freeList[tnutils::rand() % size];
+                    for (int i = 0; i < kMaxDraws && F.floor == tf && F.row == tr && F.column == tc; ++i)
+                        F = freeList[tnutils::rand() % size];
+                    if (F.floor == tf && F.row == tr && F.column == tc) {
+                        for (const _Block3Chk_mh& e : freeList)
+                            if (!(e.floor == tf && e.row == tr && e.column == tc)) F = e;
+                    }
+                    BoardTile_mh* Ft = board[F.floor][F.row][F.column];
+                    board[pf][pr][pc] = Ft;
+                    board[F.floor][F.row][F.column] = nullptr;
+                    board[tf][tr][tc] = nullptr;
+                    place(T, tf, tr, tc);
+                    place(P, F.floor, F.row, F.column);
+                }
+            } else {
+                randomMode = true;
+                for (int n = 0; n < 2; ++n) {
+                    int f, r, c;
+                    if (!drawOccupied(board, &f, &r, &c)) break;
+                    BoardTile_mh* t = board[f][r][c];
+                    board[f][r][c] = nullptr;
+                    place(t, f, r, c);
+                }
+            }
+        }
+        // With every kind in even number each slot is written once; if the replay could not
+        // place every tile (a broken invariant), keep the mixed board instead.
+        for (int f = 0; f < kFloors; ++f)
+            for (int r = 0; r < kRows; ++r)
+                for (int c = 0; c < kCols; ++c)
+                    if (board[f][r][c]) R[f][r][c] = nullptr;  // never taken off: not replayed
+        bool consistent = true;
+        {
+            std::vector<BoardTile_mh*> seen;
+            for (int f = 0; f < kFloors; ++f)
+                for (int r = 0; r < kRows; ++r)
+                    for (int c = 0; c < kCols; ++c)
+                        if (mixed[f][r][c]) seen.push_back(mixed[f][r][c]);
+            std::vector<BoardTile_mh*> placed;
+            for (int f = 0; f < kFloors; ++f)
+                for (int r = 0; r < kRows; ++r)
+                    for (int c = 0; c < kCols; ++c)
+                        if (R[f][r][c]) placed.push_back(R[f][r][c]);
+            std::sort(seen.begin(), seen.end());
+            std::sort(placed.begin(), placed.end());
+            consistent = seen == placed;
+        }
+        if (consistent) {
+            std::memcpy(board, R, sizeof(board));
+        } else {
+            std::memcpy(board, mixed, sizeof(board));
+        }
+        for (int f = 0; f < kFloors; ++f)
+            for (int r = 0; r < kRows; ++r)
+                for (int c = 0; c < kCols; ++c)
+                    if (board[f][r][c]) board[f][r][c]->setPos(f, r, c);
+
+        if (getCanSelectCnt() < 2 || getEliminations() > 0) {
+            result = true;
+            break;
+        }
+    }
+    sideList.clear();
+    freeList.clear();
+    pairList.clear();
+    undoList.clear();
+    return result;
+}
+
+void BoardModel_mh::moveTile(BoardTile_mh* tile, int f, int r, int c) {
+    board[tile->floor][tile->row][tile->column] = nullptr;
+    board[f][r][c] = tile;
+    tile->setPos(f, r, c);
+}
+
+bool BoardModel_mh::procShuffle_2Card() {
+    for (int round = 0; round < kMaxCoarseRounds; ++round) {
+        for (int f = 0; f < kFloors; ++f)
+            for (int r = 0; r < kRows; ++r) {
+                BoardTile_mh* t = nullptr;
+                for (int c = 0; c < kCols && !t; ++c) t = board[f][r][c];
+                if (!t) continue;
+                int tf, tr, tc;
+                bool found = false;
+                for (int i = 0; i < kMaxDraws && !found; ++i) {
+                    drawSlot(&tf, &tr, &tc);
+                    found = !board[tf][tr][tc];
+                }
+                if (!found) continue;  // a full board has no empty slot to move to
+                moveTile(t, tf, tr, tc);
+            }
+        if (getEliminations() > 0) {
+            undoList.clear();
+            return true;
+        }
+    }
+    undoList.clear();
+    return false;
+}
+
+bool BoardModel_mh::canShuffle() const {
+    const BoardTile_mh* first = nullptr;
+    for (int f = 0; f < kFloors && !first; ++f)
+        for (int r = 0; r < kRows && !first; ++r)
+            for (int c = 0; c < kCols && !first; ++c) first = board[f][r][c];
+    if (!first) return false;
+    for (int f = 0; f < kFloors; ++f)
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kCols; ++c)
+                if (board[f][r][c] && (std::abs(r - first->row) > 1 || std::abs(c - first->column) > 1))
+                    return true;
+    return false;
+}
+
+void BoardModel_mh::fillKindTable(int tileSet, int table[46]) {
+    for (int i = 0; i < 46; ++i) table[i] = tileSet == 0 ? (i + 9) % 46 : i;
+}
+
+int BoardModel_mh::planDeal(const StageData_mh& record, int tileSet, signed char map[8][17][17],
+                            std::vector<_Block3_mh>& queue) {
+    queue.clear();
+    std::memcpy(map, record.slotMap, sizeof(record.slotMap));
+    int occupied = 0;
+    for (int f = 0; f < kFloors; ++f)
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kCols; ++c) {
+                if (map[f][r][c] != 0 && map[f][r][c] != StageData_mh::kOccupied) map[f][r][c] = 0;
+                if (map[f][r][c]) ++occupied;
+            }
+    if (occupied % 2 == 1) {
+        // An odd layout could never be cleared: leave out the cell of the first code.
+        for (int code : *record.slots) {
+            if (!StageData_mh::isValidCode(code)) continue;
+            map[StageData_mh::getFloor(code)][StageData_mh::getRow(code)][StageData_mh::getCol(code)] = 0;
+            --occupied;
+            break;
+        }
+    }
+    const int T = occupied;
+    if (T <= 0) return 0;
+
+    int table[46];
+    fillKindTable(tileSet, table);
+    int stock[46] = {0};
+    int P = T / 2;
+    const int n = std::min(P, 46);
+    if (T >= 2) {
+        for (int i = 0; i < n; ++i) {
+            const unsigned a = tnutils::rand() % static_cast<unsigned>(n);
+            const unsigned b = tnutils::rand() % static_cast<unsigned>(n);
+            std::swap(table[a], table[b]);
+        }
+        for (int j = 0; j < P; ++j) stock[j % 46] += 2;
+    }
+    const int m = std::min(P, 46);
+    signed char values[kFloors][kRows][kCols];
+    std::memset(values, 0, sizeof(values));
+    for (int f = kFloors - 1; f >= 0; --f)
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kCols; ++c) {
+                if (map[f][r][c] != StageData_mh::kOccupied) continue;
+                unsigned pick = tnutils::rand() % static_cast<unsigned>(m);
+                while (stock[pick] < 1) pick = tnutils::rand() % static_cast<unsigned>(m);
+                values[f][r][c] = static_cast<signed char>(table[pick] + 1);
+                --stock[pick];
+            }
+    for (int f = 0; f < kFloors; ++f)
+        for (int r = 0; r < kRows; ++r)
+            for (int c = kCols - 1; c >= 0; --c)
+                if (values[f][r][c]) queue.push_back({c, r, f, values[f][r][c]});
+    return static_cast<int>(queue.size());
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The Mahjong board without a screen: the slot grid of tiles, the free-tile rule, the lists
+// derived from it, pair counts, the deal of kinds and the shuffles. The board engine builds on
+// it; tests and benchmarks use it with image-less tiles.
+
+#include <vector>
+
+#include "board/BoardTypes_mh.h"
+
+class StageData_mh;
+
+class BoardModel_mh {
+public:
+    static constexpr int kFloors = 8;
+    static constexpr int kRows = 17;
+    static constexpr int kCols = 17;
+    // Caps of the random retry loops; reaching one ends the loop with a consistent board.
+    static constexpr int kMaxDraws = 100000;
+    static constexpr int kMaxShuffleRounds = 200;
+    static constexpr int kMaxCoarseRounds = 1000;
+
+    BoardTile_mh* board[kFloors][kRows][kCols];
+    std::vector<_Point3_mh> sideList;
+    std::vector<_Block3Chk_mh> freeList;
+    std::vector<_RemovePointPair_mh> pairList;
+    std::vector<_RemovePointPair_mh> undoList;
+    int pairCount;
+    int remaining;
+
+    BoardModel_mh();
+
+    void clearBoard();
+    BoardTile_mh* at(int floor, int row, int column) const;
+    // Stores the tile at the slot (null clears it) and writes the slot into the tile.
+    void setBlockDatas(int floor, int row, int column, BoardTile_mh* tile);
+    int tileCountOnBoard() const;
+
+    // ---- queries and the free-tile rule ----
+    static bool chkBoardIn(int floor, int row, int column);
+    bool chkBoardUp4Blank(int floor, int row, int column) const;
+    bool chkBoardDir2Blocked(int floor, int row, int column) const;
+    bool chkBoardDir4Blocked(int floor, int row, int column) const;
+    bool canSelect(int floor, int row, int column) const;
+    int getCanSelectCnt() const;
+    bool canElimination(int floor1, int row1, int column1, int floor2, int row2, int column2) const;
+    void checkBlockState();
+    int getEliminations();
+    void checkSideBlock(int floor, int row, int column);
+
+    // ---- shuffles ----
+    // Returns false when a retry cap ended the shuffle before a free pair existed.
+    bool procShuffle();
+    bool procShuffle_2Card();
+    bool getPosAtValue(int kind, int* floor, int* row, int* column) const;
+    bool canShuffle() const;
+
+    // ---- deal ----
+    // Kind table order for a tile set: set 0 puts kinds 9..45 first, every other set 0..45.
+    static void fillKindTable(int tileSet, int table[46]);
+    // The deal of a record: the effective slot map (occupied cells; with an odd number of them
+    // the cell of the first slot code in record order is left out), the kinds drawn for it and
+    // the creation queue (floor 0 up, row 0 up, column 16 down). Returns the tiles queued.
+    static int planDeal(const StageData_mh& record, int tileSet, signed char effectiveMap[8][17][17],
+                        std::vector<_Block3_mh>& queue);
+
+private:
+    void rebuildFreeList();
+    void drawSlot(int* floor, int* row, int* column) const;
+    bool drawOccupied(BoardTile_mh* const grid[8][17][17], int* floor, int* row, int* column) const;
+    void moveTile(BoardTile_mh* tile, int floor, int row, int column);
+};

@@ -1,0 +1,120 @@
+#include "StageData_mh.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Big-endian unsigned read of n bytes; the caller has checked the bounds.
+unsigned readBE(const unsigned char* p, int n) {
+    unsigned v = 0;
+    for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+constexpr size_t kHeader = 20;
+constexpr size_t kRecordHead = 12;
+
+}  // namespace
+
+int stageFileRecordCount(const unsigned char* file, size_t size) {
+    if (!file || size < 4) return 0;
+    unsigned n = readBE(file, 4);
+    return n > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(n);
+}
+
+StageData_mh::StageData_mh()
+    : tileCount(0), extra{0, 0, 0, 0}, floorCount(0), rowCount(0), colCount(0),
+      slots(new std::vector<int>()), stageId(0) {
+    // Cleared here too, so that a fresh engine never reads an undefined map.
+    std::memset(slotMap, 0, sizeof(slotMap));
+}
+
+StageData_mh::~StageData_mh() {
+    slots->clear();
+    delete slots;
+}
+
+StageData_mh* StageData_mh::init() {
+    stageId = 0;
+    tileCount = 0;
+    for (int& e : extra) e = 0;
+    floorCount = rowCount = colCount = 0;
+    return this;
+}
+
+void StageData_mh::clearData() { slots->clear(); }
+
+bool StageData_mh::isValidCode(int code) {
+    return getFloor(code) < kFloors && getRow(code) < kRows && getCol(code) < kCols;
+}
+
+void StageData_mh::applyFields(int id, int count, const int ex[4], const std::vector<int>& codes) {
+    slots->clear();
+    stageId = id;
+    tileCount = count;
+    for (int i = 0; i < 4; ++i) extra[i] = ex[i];
+    floorCount = kFloors;
+    rowCount = kRows;
+    colCount = kCols;
+    // Codes that name a cell off the board are dropped; the slot map could not hold them.
+    for (int code : codes)
+        if (isValidCode(code)) slots->push_back(code);
+    setMapData();
+}
+
+void StageData_mh::setMapData() {
+    std::memset(slotMap, 0, sizeof(slotMap));
+    for (int code : *slots) {
+        if (!isValidCode(code)) continue;
+        slotMap[getFloor(code)][getRow(code)][getCol(code)] = kOccupied;
+    }
+}
+
+bool StageData_mh::setDataByteOne(const unsigned char* record, size_t size) {
+    if (!record || size < kRecordHead) return false;
+    const unsigned count = readBE(record + 2, 2);
+    if (kRecordHead + 2 * static_cast<size_t>(count) > size) return false;
+    int ex[4];
+    for (int i = 0; i < 4; ++i) ex[i] = static_cast<int>(readBE(record + 4 + 2 * i, 2));
+    std::vector<int> codes;
+    codes.reserve(count);
+    for (unsigned i = 0; i < count; ++i)
+        codes.push_back(static_cast<int>(readBE(record + kRecordHead + 2 * i, 2)));
+    applyFields(static_cast<int>(readBE(record, 2)), static_cast<int>(count), ex, codes);
+    return true;
+}
+
+bool StageData_mh::setDataByte(const unsigned char* file, size_t size, int index) {
+    if (!file || size < 4 || index < 0) return false;
+    const unsigned n = readBE(file, 4);
+    if (static_cast<unsigned>(index) >= n) return false;
+    const size_t tableEnd = kHeader + 4 * static_cast<size_t>(n);
+    if (tableEnd > size) return false;
+    const size_t offset = readBE(file + kHeader + 4 * static_cast<size_t>(index), 4);
+    if (offset > size - tableEnd) return false;
+    const size_t start = tableEnd + offset;
+    return setDataByteOne(file + start, size - start);
+}
+
+bool StageData_mh::setDataStr(const std::string& text) {
+    std::vector<std::string> tokens;
+    size_t from = 0;
+    while (true) {
+        size_t bar = text.find('|', from);
+        tokens.push_back(text.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+        if (bar == std::string::npos) break;
+        from = bar + 1;
+    }
+    auto num = [](const std::string& s) { return static_cast<int>(std::strtol(s.c_str(), nullptr, 10)); };
+    if (tokens.size() < 6) return false;
+    const int count = num(tokens[1]);
+    if (count < 0 || tokens.size() < 6 + static_cast<size_t>(count)) return false;
+    int ex[4];
+    for (int i = 0; i < 4; ++i) ex[i] = num(tokens[2 + i]);
+    std::vector<int> codes;
+    codes.reserve(count);
+    for (int i = 0; i < count; ++i) codes.push_back(num(tokens[6 + i]));
+    applyFields(num(tokens[0]), count, ex, codes);
+    return true;
+}

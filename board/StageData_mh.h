@@ -1,0 +1,54 @@
+#pragma once
+// One Mahjong layout read from a stage file: the tile count, the slot codes and the slot map.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Record count of a stage-file container held in memory; 0 when the bytes cannot hold a header.
+int stageFileRecordCount(const unsigned char* file, size_t size);
+
+class StageData_mh {
+public:
+    static constexpr int kFloors = 8;
+    static constexpr int kRows = 17;
+    static constexpr int kCols = 17;
+    static constexpr signed char kOccupied = 47;
+
+    int tileCount;
+    int extra[4];
+    int floorCount;
+    int rowCount;
+    int colCount;
+    std::vector<int>* slots;
+    int stageId;
+    signed char slotMap[kFloors][kRows][kCols];
+
+    StageData_mh();
+    ~StageData_mh();
+    StageData_mh(const StageData_mh&) = delete;
+    StageData_mh& operator=(const StageData_mh&) = delete;
+
+    StageData_mh* init();
+    void clearData();
+
+    // Loads record `index` of a whole stage file. The container is outside input: the header,
+    // the offset table and the whole record must lie inside `size` bytes, else nothing is loaded.
+    // A negative index is treated like one past the end. Returns true when a record was loaded.
+    bool setDataByte(const unsigned char* file, size_t size, int index);
+    // One record without a container; `size` bounds the reads as above.
+    bool setDataByteOne(const unsigned char* record, size_t size);
+    // The text form "id|T|e0|e1|e2|e3|code...". False (record unchanged) when fewer than 6 + T
+    // tokens are present or T is negative.
+    bool setDataStr(const std::string& text);
+    void setMapData();
+
+    static int getFloor(int code) { return (code >> 12) & 0xF; }
+    static int getRow(int code) { return (code >> 6) & 0x3F; }
+    static int getCol(int code) { return code & 0x3F; }
+    static bool isValidCode(int code);
+
+private:
+    void applyFields(int id, int count, const int ex[4], const std::vector<int>& codes);
+};
