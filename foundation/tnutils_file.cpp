@@ -1,0 +1,80 @@
+#include "foundation/FileIO.h"
+#include "foundation/tnutils.h"
+
+#include <cstdio>
+
+#if __has_include("engine/FileService.h")
+#include "engine/FileService.h"
+#define FOUNDATION_HAVE_FILE_SERVICE 1
+#endif
+
+namespace foundation {
+
+namespace {
+FileWriteFn g_writeFn = nullptr;
+}
+
+std::string writablePath() {
+#ifdef FOUNDATION_HAVE_FILE_SERVICE
+    return engine::FileService::getInstance()->writablePath();
+#else
+    return std::string();
+#endif
+}
+
+void setFileWriteForTests(FileWriteFn fn) { g_writeFn = fn; }
+
+size_t fileWrite(const void* data, size_t size, FILE* file) {
+    if (g_writeFn != nullptr) return g_writeFn(data, size, file);
+    return std::fwrite(data, 1, size, file);
+}
+
+}  // namespace foundation
+
+namespace tnutils {
+
+bool bExistFile(const char* path) {
+    if (path == nullptr) return false;
+    FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) return false;
+    std::fclose(f);
+    return true;
+}
+
+// The new content goes to "<name>.tmp" first and replaces the file only once every
+// byte is on disk, so a failed or interrupted save keeps the previous file.
+bool saveFile(const char* name, void* data, int length) {
+    if (name == nullptr || length < 0 || (data == nullptr && length > 0)) return false;
+    const std::string path = foundation::writablePath() + name;
+    const std::string tmp = path + ".tmp";
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (f == nullptr) return false;
+    size_t written = length > 0 ? foundation::fileWrite(data, static_cast<size_t>(length), f) : 0;
+    bool ok = written == static_cast<size_t>(length);
+    ok = std::fflush(f) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) std::remove(tmp.c_str());
+    return ok;
+}
+
+unsigned char* loadFile(const char* name, const char* mode, unsigned long* length) {
+    if (name == nullptr || mode == nullptr) return nullptr;
+    const std::string path = foundation::writablePath() + name;
+    FILE* f = std::fopen(path.c_str(), mode);
+    if (f == nullptr) return nullptr;
+    long size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+    if (size <= 0 || std::fseek(f, 0, SEEK_SET) != 0) {
+        if (size == 0 && length != nullptr) *length = 0;
+        std::fclose(f);
+        return nullptr;
+    }
+    unsigned char* buffer = new unsigned char[static_cast<size_t>(size)];
+    size_t got = std::fread(buffer, 1, static_cast<size_t>(size), f);
+    std::fclose(f);
+    if (length != nullptr) *length = static_cast<unsigned long>(got);
+    return buffer;
+}
+
+}  // namespace tnutils

@@ -1,0 +1,146 @@
+#include "foundation/tnutils.h"
+
+#include "foundation/DeviceClock.h"
+
+namespace {
+
+// Before any seeding the state is the one that seeding with 1 gives.
+unsigned int g_randS = 1u;
+unsigned int g_randT = 1231121987u;
+
+const int kMonthDays[2][12] = {
+    {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
+    {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
+};
+
+int monthLength(int year, int mon) { return kMonthDays[tnutils::IsLeapYear(year) ? 1 : 0][mon]; }
+
+}  // namespace
+
+namespace tnutils {
+
+void srand(unsigned int seed) {
+    g_randS = seed;
+    g_randT = seed ^ 1231121986u;
+}
+
+void srand() { srand(static_cast<unsigned int>(foundation::deviceNowSeconds())); }
+
+unsigned int rand() {
+    unsigned int r = (g_randS >> 2) + (g_randS << 2) + g_randT;
+    g_randS = r;
+    g_randT = r + g_randT;
+    return r;
+}
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+void gettime(_timeData* out, long long t) {
+    long long seconds = t / 1000;
+    out->ms = static_cast<int>(t % 1000);
+    long long days = seconds / 86400;
+    int secOfDay = static_cast<int>(seconds % 86400);
+    out->hour = secOfDay / 3600;
+    out->min = (secOfDay % 3600) / 60;
+    out->sec = secOfDay % 60;
+
+    int year = 1970;
+    for (;;) {
+        int len = IsLeapYear(year) ? 366 : 365;
+        if (days < len) break;
+        days -= len;
+        ++year;
+    }
+    out->year = year;
+    int mon = 0;
+    while (mon < 11 && days >= monthLength(year, mon)) {
+        days -= monthLength(year, mon);
+        ++mon;
+    }
+    out->mon = mon;
+    out->mday = static_cast<int>(days) + 1;
+}
+
+_timeData* _gmtime_r(const long long* t, _timeData* out) {
+    gettime(out, *t);
+    return out;
+}
+
+long long _gettimems(_timeData* d) {
+    int carry = d->sec / 60;
+    d->sec -= 60 * carry;
+    d->min += carry;
+    if (d->sec < 0) {
+        d->sec += 60;
+        d->min -= 1;
+    }
+    carry = d->min / 60;
+    d->min -= 60 * carry;
+    d->hour += carry;
+    if (d->min < 0) {
+        d->min += 60;
+        d->hour -= 1;
+    }
+    int dayCarry = d->hour / 24;
+    d->hour -= 24 * dayCarry;
+    if (d->hour < 0) {
+        d->hour += 24;
+        dayCarry -= 1;
+    }
+    d->year += d->mon / 12;
+    d->mon %= 12;
+    if (d->mon < 0) {
+        d->mon += 12;
+        d->year -= 1;
+    }
+
+    long long dayIndex = static_cast<long long>(d->mday) - 1 + dayCarry;
+    while (dayIndex < 0) {
+        if (d->mon == 0) {
+            d->mon = 11;
+            d->year -= 1;
+        } else {
+            d->mon -= 1;
+        }
+        dayIndex += monthLength(d->year, d->mon);
+    }
+    while (dayIndex >= monthLength(d->year, d->mon)) {
+        dayIndex -= monthLength(d->year, d->mon);
+        if (d->mon == 11) {
+            d->mon = 0;
+            d->year += 1;
+        } else {
+            d->mon += 1;
+        }
+    }
+    d->mday = static_cast<int>(dayIndex) + 1;
+    if (d->year < 0) return -1;
+
+    // Leap years from 1970 up to (not including) the year; years before 1970 count backwards.
+    long long days = 365LL * (d->year - 1970);
+    if (d->year >= 1970) {
+        for (int y = 1970; y < d->year; ++y)
+            if (IsLeapYear(y)) ++days;
+    } else {
+        for (int y = d->year; y < 1970; ++y)
+            if (IsLeapYear(y)) --days;
+    }
+    for (int m = 0; m < d->mon; ++m) days += monthLength(d->year, m);
+    days += dayIndex;
+    return (days * 86400 + d->hour * 3600LL + d->min * 60LL + d->sec) * 1000 + d->ms;
+}
+
+void gettime2(_timeData* out, long long t) {
+    out->mday = static_cast<int>(t / 86400000);
+    long long r = t % 86400000;
+    out->hour = static_cast<int>(r / 3600000);
+    r %= 3600000;
+    out->min = static_cast<int>(r / 60000);
+    r %= 60000;
+    out->sec = static_cast<int>(r / 1000);
+    out->ms = static_cast<int>(r % 1000);
+    out->mon = 0;
+    out->year = 0;
+}
+
+}  // namespace tnutils

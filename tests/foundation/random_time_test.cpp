@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "foundation/tnutils.h"
+
+namespace {
+
+TEST(TnRand, SequencesFromKnownSeeds) {
+    // Unseeded state equals seed 1; must run before any other test seeds it.
+    EXPECT_EQ(tnutils::rand(), 1231121991u);
+    EXPECT_EQ(tnutils::rand(), 3399545143u);
+    EXPECT_EQ(tnutils::rand(), 3129986794u);
+
+    const unsigned int seed1[] = {1231121991u, 3399545143u, 3129986794u, 819383309u,
+                                  408636399u,  3366565726u, 2124461908u, 3264949886u};
+    tnutils::srand(1);
+    for (unsigned int v : seed1) EXPECT_EQ(tnutils::rand(), v);
+
+    const unsigned int seed0[] = {1231121986u, 3399545116u, 3129986647u, 819382504u, 408631993u};
+    tnutils::srand(0);
+    for (unsigned int v : seed0) EXPECT_EQ(tnutils::rand(), v);
+}
+
+struct Civil {
+    int year, mon, mday, hour, min, sec, ms;
+};
+
+_timeData fields(const Civil& c) { return _timeData{c.ms, c.sec, c.min, c.hour, c.mday, c.mon, c.year}; }
+
+void expectFields(const _timeData& d, const Civil& c) {
+    EXPECT_EQ(d.year, c.year);
+    EXPECT_EQ(d.mon, c.mon);
+    EXPECT_EQ(d.mday, c.mday);
+    EXPECT_EQ(d.hour, c.hour);
+    EXPECT_EQ(d.min, c.min);
+    EXPECT_EQ(d.sec, c.sec);
+    EXPECT_EQ(d.ms, c.ms);
+}
+
+TEST(TnTime, MillisecondsToFieldsAndBack) {
+    struct Case {
+        long long t;
+        Civil c;
+    } cases[] = {
+        {0, {1970, 0, 1, 0, 0, 0, 0}},
+        {1767225599999LL, {2025, 11, 31, 23, 59, 59, 999}},
+        {1767225600000LL, {2026, 0, 1, 0, 0, 0, 0}},
+        {1709164800000LL, {2024, 1, 29, 0, 0, 0, 0}},   // leap day
+        {1835395200000LL, {2028, 1, 29, 0, 0, 0, 0}},
+        {4107542400000LL, {2100, 2, 1, 0, 0, 0, 0}},    // 2100 is no leap year
+        {951782400000LL, {2000, 1, 29, 0, 0, 0, 0}},    // 2000 is one
+        {2208988800123LL, {2040, 0, 1, 0, 0, 0, 123}},  // past 2038
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.t);
+        _timeData d{};
+        tnutils::gettime(&d, k.t);
+        expectFields(d, k.c);
+        EXPECT_EQ(tnutils::_gettimems(&d), k.t);
+        _timeData g{};
+        EXPECT_EQ(tnutils::_gmtime_r(&k.t, &g), &g);
+        expectFields(g, k.c);
+    }
+}
+
+TEST(TnTime, RoundTripOverManyInstants) {
+    for (long long t = 0; t < 4200000000000LL; t += 7777777777LL) {
+        _timeData d{};
+        tnutils::gettime(&d, t);
+        ASSERT_EQ(tnutils::_gettimems(&d), t);
+    }
+}
+
+TEST(TnTime, NormalisesOutOfRangeFields) {
+    struct Case {
+        Civil in;
+        Civil out;
+    } cases[] = {
+        {{2026, 0, 1, 0, 0, -1, 0}, {2025, 11, 31, 23, 59, 59, 0}},
+        {{2026, 12, 1, 0, 0, 0, 0}, {2027, 0, 1, 0, 0, 0, 0}},
+        {{2026, 0, 32, 0, 0, 0, 0}, {2026, 1, 1, 0, 0, 0, 0}},
+        {{2026, 0, 0, 0, 0, 0, 0}, {2025, 11, 31, 0, 0, 0, 0}},
+        {{2026, 0, 1, -1, 0, 0, 0}, {2025, 11, 31, 23, 0, 0, 0}},
+        {{2026, 0, 1, 0, 0, 60, 0}, {2026, 0, 1, 0, 1, 0, 0}},
+        {{2024, 1, 30, 0, 0, 0, 0}, {2024, 2, 1, 0, 0, 0, 0}},
+        {{2026, -1, 1, 0, 0, 0, 0}, {2025, 11, 1, 0, 0, 0, 0}},
+    };
+    for (const Case& k : cases) {
+        _timeData d = fields(k.in);
+        long long t = tnutils::_gettimems(&d);
+        expectFields(d, k.out);
+        _timeData expected = fields(k.out);
+        EXPECT_EQ(t, tnutils::_gettimems(&expected));
+    }
+
+    // The ms field is added as it stands.
+    _timeData d = fields({1970, 0, 1, 0, 0, 0, 1500});
+    EXPECT_EQ(tnutils::_gettimems(&d), 1500);
+
+    _timeData negative = fields({-5, 0, 1, 0, 0, 0, 0});
+    EXPECT_EQ(tnutils::_gettimems(&negative), -1);
+}
+
+TEST(TnTime, DurationBreakdownAndLeapRule) {
+    _timeData d{};
+    tnutils::gettime2(&d, 90061001LL);
+    expectFields(d, {0, 0, 1, 1, 1, 1, 1});
+
+    EXPECT_TRUE(tnutils::IsLeapYear(2024));
+    EXPECT_TRUE(tnutils::IsLeapYear(2000));
+    EXPECT_FALSE(tnutils::IsLeapYear(2100));
+    EXPECT_FALSE(tnutils::IsLeapYear(2026));
+}
+
+}  // namespace
