@@ -9,14 +9,26 @@ the size the manifest records.
 """
 
 import argparse
+import io
 import json
 import os
+import struct
 import sys
+import zlib
+from xml.sax.saxutils import escape
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import stages  # noqa: E402
+
+try:
+    from PIL import Image, ImageDraw, ImageFont
+except ImportError:  # pragma: no cover - the message is the useful part
+    sys.stderr.write("gen_assets.py needs python3-pil (Debian package); run it with /usr/bin/python3\n")
+    raise
+
+SHEET_WIDTH = 1024
 
 
 def load_manifest(path):
@@ -24,9 +36,252 @@ def load_manifest(path):
         return json.load(f)
 
 
+# ---------------------------------------------------------------- images
+
+_FONT = None
+
+
+def _font():
+    global _FONT
+    if _FONT is None:
+        _FONT = ImageFont.load_default()
+    return _FONT
+
+
+def _colour(name):
+    h = zlib.crc32(name.encode("utf-8"))
+    return (64 + (h & 0x7F), 64 + ((h >> 8) & 0x7F), 64 + ((h >> 16) & 0x7F), 255)
+
+
+def _label(draw, x, y, w, h, name, text=None):
+    fill = _colour(name)
+    edge = tuple(max(0, c - 48) for c in fill[:3]) + (255,)
+    draw.rectangle([x, y, x + w - 1, y + h - 1], fill=fill, outline=edge)
+    if w >= 12 and h >= 10:
+        label = text if text is not None else os.path.splitext(os.path.basename(name))[0]
+        draw.text((x + 2, y + 1), label, fill=(255, 255, 255, 255), font=_font())
+
+
+def placeholder(name, size, text=None):
+    w, h = size
+    img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    _label(ImageDraw.Draw(img), 0, 0, w, h, name, text)
+    return img
+
+
+def png_bytes(img):
+    buf = io.BytesIO()
+    img.save(buf, "PNG", optimize=False, compress_level=9)
+    return buf.getvalue()
+
+
+def webp_bytes(img):
+    buf = io.BytesIO()
+    img.save(buf, "WEBP", lossless=True, quality=100, method=4, exact=False)
+    return buf.getvalue()
+
+
+def image_file(name, size, text=None):
+    img = placeholder(name, size, text)
+    return webp_bytes(img) if name.lower().endswith(".webp") else png_bytes(img)
+
+
+def pack(frames):
+    """Shelf packing, tallest first; returns ({name: (x, y, w, h)}, texture size)."""
+    area = sum((w + 1) * (h + 1) for w, h in frames.values())
+    width = max([SHEET_WIDTH, int((area * 1.3) ** 0.5)] + [w for w, _ in frames.values()])
+    order = sorted(frames, key=lambda n: (-frames[n][1], -frames[n][0], n))
+    x = y = shelf = 0
+    rects = {}
+    for n in order:
+        w, h = frames[n]
+        if x + w > width:
+            x, y, shelf = 0, y + shelf + 1, 0
+        rects[n] = (x, y, w, h)
+        x += w + 1
+        shelf = max(shelf, h)
+    used = max(r[0] + r[2] for r in rects.values()) if rects else 1
+    return rects, (used, y + shelf)
+
+
+# ---------------------------------------------------------------- property lists
+
+def _plist_value(v, ind):
+    pad = "  " * ind
+    if isinstance(v, bool):
+        return [pad + ("<true/>" if v else "<false/>")]
+    if isinstance(v, int):
+        return [pad + "<integer>%d</integer>" % v]
+    if isinstance(v, float):
+        return [pad + "<real>%r</real>" % v]
+    if isinstance(v, str):
+        return [pad + "<string>%s</string>" % escape(v)]
+    if isinstance(v, dict):
+        out = [pad + "<dict>"]
+        for k, x in v.items():
+            out.append(pad + "  <key>%s</key>" % escape(k))
+            out += _plist_value(x, ind + 1)
+        return out + [pad + "</dict>"]
+    if isinstance(v, list):
+        out = [pad + "<array>"]
+        for x in v:
+            out += _plist_value(x, ind + 1)
+        return out + [pad + "</array>"]
+    raise TypeError(type(v))
+
+
+def plist_bytes(root):
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>',
+             '<plist version="1.0">']
+    lines += _plist_value(root, 0)
+    lines.append("</plist>")
+    return ("\n".join(lines) + "\n").encode("utf-8")
+
+
+def sheet_files(path, sheet, label_prefix=""):
+    """The frame list and its texture (PNG data under the .pvr.ccz name)."""
+    rects, (tw, th) = pack(sheet["frames"])
+    tex = Image.new("RGBA", (tw, th), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(tex)
+    frames = {}
+    for n in sorted(sheet["frames"]):
+        x, y, w, h = rects[n]
+        label = label_prefix + os.path.splitext(os.path.basename(n))[0]
+        _label(draw, x, y, w, h, n, label)
+        frames[n] = {
+            "frame": "{{%d,%d},{%d,%d}}" % (x, y, w, h),
+            "offset": "{0,0}",
+            "rotated": False,
+            "sourceColorRect": "{{0,0},{%d,%d}}" % (w, h),
+            "sourceSize": "{%d,%d}" % (w, h),
+        }
+    root = {"frames": frames,
+            "metadata": {"format": 2, "textureFileName": sheet["texture"],
+                         "size": "{%d,%d}" % (tw, th)}}
+    tex_path = os.path.join(os.path.dirname(path), sheet["texture"])
+    return {path: plist_bytes(root), tex_path: png_bytes(tex)}
+
+
+# ---------------------------------------------------------------- fonts, skeletons, sounds
+
+def font_files(path, spec):
+    size = spec["size"]
+    adv = int(round(0.6 * size))
+    page = os.path.splitext(os.path.basename(path))[0] + ".png"
+    face = os.path.splitext(os.path.basename(path))[0]
+    lines = ['info face="%s" size=%d bold=0 italic=0 charset="" unicode=1 stretchH=100 smooth=1 '
+             'aa=1 padding=0,0,0,0 spacing=1,1' % (face, size),
+             "common lineHeight=%d base=%d scaleW=64 scaleH=64 pages=1 packed=0"
+             % (int(size * 1.125), int(size * 0.9375)),
+             'page id=0 file="%s"' % page,
+             "chars count=%d" % (126 - 32 + 1)]
+    for c in range(32, 127):
+        lines.append("char id=%d x=0 y=0 width=%d height=%d xoffset=0 yoffset=0 xadvance=%d "
+                     "page=0 chnl=15" % (c, adv, size, adv))
+    return {path: ("\n".join(lines) + "\n").encode("ascii"),
+            os.path.join(os.path.dirname(path), page): png_bytes(placeholder(path, (64, 64), face))}
+
+
+def skeleton_files(base, spec):
+    name = os.path.basename(base)
+    skins = {"default": {}}
+    for s in spec["skins"]:
+        skins[s] = {}
+    doc = {"skeleton": {"name": name}, "skins": skins, "events": {},
+           "animations": {a: {"duration": d} for a, d in spec["animations"].items()}}
+    page = name + ".png"
+    atlas = "\n%s\nsize: 32,32\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\nplaceholder\n" \
+            "  rotate: false\n  xy: 0, 0\n  size: 32, 32\n  orig: 32, 32\n  offset: 0, 0\n  index: -1\n" % page
+    return {base + ".json": (json.dumps(doc, indent=1) + "\n").encode("utf-8"),
+            base + ".atlas": atlas.encode("ascii"),
+            os.path.join(os.path.dirname(base), page): png_bytes(placeholder(base, (32, 32), name))}
+
+
+def wav_bytes(samples=32, rate=22050):
+    data = bytes(2 * samples)
+    return (b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVE"
+            + b"fmt " + struct.pack("<IHHIIHH", 16, 1, 1, rate, rate * 2, 2, 16)
+            + b"data" + struct.pack("<I", len(data)) + data)
+
+
+def string_text(key, suffix):
+    """The key with one "|" in the middle; other languages carry their suffix in front."""
+    mid = len(key) // 2
+    text = key[:mid] + "|" + key[mid:]
+    return text if suffix == "e" else "[%s] %s" % (suffix, text)
+
+
+SHADERS = {
+    ".vsh": "attribute vec4 a_position;\nattribute vec2 a_texCoord;\nattribute vec4 a_color;\n"
+            "uniform mat4 u_mvp;\nvarying vec2 v_texCoord;\nvarying vec4 v_color;\n\n"
+            "void main()\n{\n    gl_Position = u_mvp * a_position;\n    v_texCoord = a_texCoord;\n"
+            "    v_color = a_color;\n}\n",
+    "gray": "float g = dot(c.rgb, vec3(0.299, 0.587, 0.114));\n    c = vec4(g, g, g, c.a);",
+    "select": "c.rgb = min(c.rgb * 1.3, vec3(1.0));",
+    "outline": "float a = texture2D(u_texture, v_texCoord + vec2(u_step, 0.0)).a;\n"
+               "    a = max(a, texture2D(u_texture, v_texCoord - vec2(u_step, 0.0)).a);\n"
+               "    c = mix(vec4(u_color.rgb, a), c, c.a);",
+    "alpha": "c.a *= u_alpha;",
+    "blur": "c = (c + texture2D(u_texture, v_texCoord + vec2(u_step, 0.0))\n"
+            "         + texture2D(u_texture, v_texCoord - vec2(u_step, 0.0))) / 3.0;",
+    "bluralpha": "c = (c + texture2D(u_texture, v_texCoord + vec2(u_step, 0.0))\n"
+                 "         + texture2D(u_texture, v_texCoord - vec2(u_step, 0.0))) / 3.0;\n    c.a *= u_alpha;",
+    "solidcolorshader": "c = vec4(u_color.rgb, c.a * u_color.a);",
+    "flickering": "c.rgb = mix(c.rgb, vec3(1.0), 0.5 + 0.5 * sin(u_time * 10.0));",
+    "coloradjustHSL": "float l = dot(c.rgb, vec3(0.299, 0.587, 0.114));\n"
+                      "    c.rgb = clamp(mix(vec3(l), c.rgb, u_saturation) + u_lightness, 0.0, 1.0);",
+}
+
+
+def shader_text(path):
+    base, ext = os.path.splitext(os.path.basename(path))
+    if ext == ".vsh":
+        return SHADERS[".vsh"]
+    body = SHADERS[base]
+    return ("#ifdef GL_ES\nprecision mediump float;\n#endif\n\n"
+            "varying vec2 v_texCoord;\nvarying vec4 v_color;\nuniform sampler2D u_texture;\n"
+            "uniform vec4 u_color;\nuniform float u_alpha;\nuniform float u_step;\nuniform float u_time;\n"
+            "uniform float u_saturation;\nuniform float u_lightness;\n\n"
+            "void main()\n{\n    vec4 c = texture2D(u_texture, v_texCoord) * v_color;\n    %s\n"
+            "    gl_FragColor = c;\n}\n" % body)
+
+
+CORRUPT = b"not an image: a deliberately corrupt fixture for the delete path\n"
+
+
+# ---------------------------------------------------------------- the tree
+
 def build_tree(manifest, langs=None):
     """Returns {relative path: bytes} for the whole tree."""
     files = {}
+    small = manifest["sheet_folder"]
+    for path, sheet in manifest["sheets"].items():
+        # tile sets differ only by their label
+        tile_set = path.split("/")[-2] if path.endswith("/card.plist") else ""
+        prefix = tile_set.replace("card", "") + " " if tile_set else ""
+        files.update(sheet_files(small + "/" + path, sheet, prefix))
+    for suffix, folder in manifest["languages"]:
+        if langs and folder not in langs and suffix not in langs:
+            continue
+        for path, sheet in manifest["language_sheets"].items():
+            files.update(sheet_files("gfx/game/%s/%s" % (folder, path), sheet, folder + " "))
+        for table, keys in manifest["strings"].items():
+            files["raw/%s_%s.xml" % (table, suffix)] = plist_bytes(
+                {k: string_text(k, suffix) for k in keys})
+    for name, size in manifest["files"].items():
+        files[small + "/" + name] = image_file(name, size)
+    for path in manifest["corrupt_files"]:
+        files[path] = CORRUPT
+    for path, spec in manifest["fonts"].items():
+        files.update(font_files(path, spec))
+    for base, spec in manifest["skeletons"].items():
+        files.update(skeleton_files(base, spec))
+    files[manifest["sound_table"]] = plist_bytes(dict(manifest["sounds"]))
+    wav = wav_bytes()
+    for f in list(manifest["sounds"].values()) + manifest["music"]:
+        files["mfx/" + f] = wav
+    for path in manifest["shaders"]:
+        files[path] = shader_text(path).encode("ascii")
     files.update(stages.build_stage_files(manifest["stages"]))
     return files
 
