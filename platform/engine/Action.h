@@ -394,7 +394,7 @@ private:
     Entry* findEntry(const Node* target) const;
     void removeEntryIfEmpty(Entry* e);
     std::vector<Entry*> _entries;
-    std::vector<Node*> _pausedTargets;
+    std::vector<Entry*> _graveyard;
     uint64_t _updateSerial = 0;
     bool _inUpdate = false;
 };
