@@ -2,19 +2,13 @@
 precision mediump float;
 #endif
 
-varying vec2 v_texCoord;
 varying vec4 v_color;
+varying vec2 v_texCoord;
 uniform sampler2D u_texture;
-uniform vec4 u_color;
-uniform float u_alpha;
-uniform float u_step;
-uniform float u_time;
-uniform float u_saturation;
-uniform float u_lightness;
 
 void main()
 {
     vec4 c = texture2D(u_texture, v_texCoord) * v_color;
-    c.a *= u_alpha;
+    c.a *= 0.5;
     gl_FragColor = c;
 }

@@ -2,20 +2,15 @@
 precision mediump float;
 #endif
 
-varying vec2 v_texCoord;
 varying vec4 v_color;
+varying vec2 v_texCoord;
 uniform sampler2D u_texture;
-uniform vec4 u_color;
-uniform float u_alpha;
-uniform float u_step;
-uniform float u_time;
-uniform float u_saturation;
-uniform float u_lightness;
+uniform vec2 u_stepSize;
 
 void main()
 {
     vec4 c = texture2D(u_texture, v_texCoord) * v_color;
-    c = (c + texture2D(u_texture, v_texCoord + vec2(u_step, 0.0))
-         + texture2D(u_texture, v_texCoord - vec2(u_step, 0.0))) / 3.0;
+    vec2 d = vec2(1.0) / u_stepSize;
+    c = (c + texture2D(u_texture, v_texCoord + d) + texture2D(u_texture, v_texCoord - d)) / 3.0;
     gl_FragColor = c;
 }

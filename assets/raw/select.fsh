@@ -2,19 +2,13 @@
 precision mediump float;
 #endif
 
-varying vec2 v_texCoord;
 varying vec4 v_color;
+varying vec2 v_texCoord;
 uniform sampler2D u_texture;
-uniform vec4 u_color;
-uniform float u_alpha;
-uniform float u_step;
-uniform float u_time;
-uniform float u_saturation;
-uniform float u_lightness;
 
 void main()
 {
     vec4 c = texture2D(u_texture, v_texCoord) * v_color;
-    c.rgb = min(c.rgb * 1.3, vec3(1.0));
+    c.rgb = min(c.rgb * 1.4, vec3(1.0));
     gl_FragColor = c;
 }

@@ -2,19 +2,16 @@
 precision mediump float;
 #endif
 
-varying vec2 v_texCoord;
 varying vec4 v_color;
+varying vec2 v_texCoord;
 uniform sampler2D u_texture;
-uniform vec4 u_color;
-uniform float u_alpha;
-uniform float u_step;
-uniform float u_time;
-uniform float u_saturation;
-uniform float u_lightness;
+uniform int u_color_red;
+uniform int u_color_blue;
 
 void main()
 {
     vec4 c = texture2D(u_texture, v_texCoord) * v_color;
-    c = vec4(u_color.rgb, c.a * u_color.a);
+    c = c.a > 0.0 ? vec4(float(u_color_red) / 255.0, 0.0, float(u_color_blue) / 255.0, 1.0)
+               : vec4(0.0);
     gl_FragColor = c;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes the placeholder asset tree from assets_manifest.json.
 
-    gen_assets.py --manifest M --out DIR [--langs en,ko]
+    gen_assets.py [--manifest M] --out DIR [--langs en,kor] [--prune]
 
 The output is byte-for-byte the same on every run: no time stamps, fixed orders,
 seeded layouts. The real art is not ours; every image is a labelled rectangle of
@@ -211,39 +211,56 @@ def string_text(key, suffix):
     return text if suffix == "e" else "[%s] %s" % (suffix, text)
 
 
-SHADERS = {
-    ".vsh": "attribute vec4 a_position;\nattribute vec2 a_texCoord;\nattribute vec4 a_color;\n"
-            "uniform mat4 u_mvp;\nvarying vec2 v_texCoord;\nvarying vec4 v_color;\n\n"
-            "void main()\n{\n    gl_Position = u_mvp * a_position;\n    v_texCoord = a_texCoord;\n"
-            "    v_color = a_color;\n}\n",
-    "gray": "float g = dot(c.rgb, vec3(0.299, 0.587, 0.114));\n    c = vec4(g, g, g, c.a);",
-    "select": "c.rgb = min(c.rgb * 1.3, vec3(1.0));",
-    "outline": "float a = texture2D(u_texture, v_texCoord + vec2(u_step, 0.0)).a;\n"
-               "    a = max(a, texture2D(u_texture, v_texCoord - vec2(u_step, 0.0)).a);\n"
-               "    c = mix(vec4(u_color.rgb, a), c, c.a);",
-    "alpha": "c.a *= u_alpha;",
-    "blur": "c = (c + texture2D(u_texture, v_texCoord + vec2(u_step, 0.0))\n"
-            "         + texture2D(u_texture, v_texCoord - vec2(u_step, 0.0))) / 3.0;",
-    "bluralpha": "c = (c + texture2D(u_texture, v_texCoord + vec2(u_step, 0.0))\n"
-                 "         + texture2D(u_texture, v_texCoord - vec2(u_step, 0.0))) / 3.0;\n    c.a *= u_alpha;",
-    "solidcolorshader": "c = vec4(u_color.rgb, c.a * u_color.a);",
-    "flickering": "c.rgb = mix(c.rgb, vec3(1.0), 0.5 + 0.5 * sin(u_time * 10.0));",
-    "coloradjustHSL": "float l = dot(c.rgb, vec3(0.299, 0.587, 0.114));\n"
-                      "    c.rgb = clamp(mix(vec3(l), c.rgb, u_saturation) + u_lightness, 0.0, 1.0);",
+VERTEX_SHADER = """attribute vec4 a_position;
+attribute vec4 a_color;
+attribute vec2 a_texCoord;
+uniform mat4 u_MVPMatrix;
+varying vec4 v_color;
+varying vec2 v_texCoord;
+
+void main()
+{
+    gl_Position = u_MVPMatrix * a_position;
+    v_color = a_color;
+    v_texCoord = a_texCoord;
+}
+"""
+
+# fragment shaders: (extra uniforms, body working on the texel c)
+FRAGMENT_SHADERS = {
+    "gray": ("", "float g = dot(c.rgb, vec3(0.299, 0.587, 0.114));\n    c = vec4(g, g, g, c.a);"),
+    "select": ("", "c.rgb = min(c.rgb * 1.4, vec3(1.0));"),
+    "outline": ("", "float a = texture2D(u_texture, v_texCoord + vec2(0.004, 0.0)).a;\n"
+                    "    a = max(a, texture2D(u_texture, v_texCoord - vec2(0.004, 0.0)).a);\n"
+                    "    c = mix(vec4(1.0, 1.0, 1.0, a), c, c.a);"),
+    "alpha": ("", "c.a *= 0.5;"),
+    "blur": ("uniform vec2 u_stepSize;\n",
+             "vec2 d = vec2(1.0) / u_stepSize;\n"
+             "    c = (c + texture2D(u_texture, v_texCoord + d) + texture2D(u_texture, v_texCoord - d)) / 3.0;"),
+    "bluralpha": ("uniform vec2 u_stepSize;\n",
+                  "vec2 d = vec2(1.0) / u_stepSize;\n"
+                  "    c = (c + texture2D(u_texture, v_texCoord + d) + texture2D(u_texture, v_texCoord - d)) / 3.0;\n"
+                  "    c.a *= 0.5;"),
+    # every texel that is not transparent gets the colour (red, 0, blue)
+    "solidcolorshader": ("uniform int u_color_red;\nuniform int u_color_blue;\n",
+                         "c = c.a > 0.0 ? vec4(float(u_color_red) / 255.0, 0.0, float(u_color_blue) / 255.0, 1.0)\n"
+                         "               : vec4(0.0);"),
+    "flickering": ("uniform float u_time;\n", "c.rgb = mix(c.rgb, vec3(1.0), 0.5 + 0.5 * sin(u_time * 10.0));"),
+    "coloradjustHSL": ("uniform float u_saturation;\nuniform float u_lightness;\n",
+                       "float l = dot(c.rgb, vec3(0.299, 0.587, 0.114));\n"
+                       "    c.rgb = clamp(mix(vec3(l), c.rgb, u_saturation) + u_lightness, 0.0, 1.0);"),
 }
 
 
 def shader_text(path):
     base, ext = os.path.splitext(os.path.basename(path))
     if ext == ".vsh":
-        return SHADERS[".vsh"]
-    body = SHADERS[base]
+        return VERTEX_SHADER
+    uniforms, body = FRAGMENT_SHADERS[base]
     return ("#ifdef GL_ES\nprecision mediump float;\n#endif\n\n"
-            "varying vec2 v_texCoord;\nvarying vec4 v_color;\nuniform sampler2D u_texture;\n"
-            "uniform vec4 u_color;\nuniform float u_alpha;\nuniform float u_step;\nuniform float u_time;\n"
-            "uniform float u_saturation;\nuniform float u_lightness;\n\n"
+            "varying vec4 v_color;\nvarying vec2 v_texCoord;\nuniform sampler2D u_texture;\n%s\n"
             "void main()\n{\n    vec4 c = texture2D(u_texture, v_texCoord) * v_color;\n    %s\n"
-            "    gl_FragColor = c;\n}\n" % body)
+            "    gl_FragColor = c;\n}\n" % (uniforms, body))
 
 
 CORRUPT = b"not an image: a deliberately corrupt fixture for the delete path\n"
@@ -286,6 +303,18 @@ def build_tree(manifest, langs=None):
     return files
 
 
+def prune_tree(files, out):
+    """Deletes the files under `out` that the tree no longer has, then empty folders."""
+    keep = {os.path.normpath(os.path.join(out, rel)) for rel in files}
+    for base, dirs, names in os.walk(out, topdown=False):
+        for n in names:
+            p = os.path.normpath(os.path.join(base, n))
+            if p not in keep:
+                os.remove(p)
+        if base != out and not os.listdir(base):
+            os.rmdir(base)
+
+
 def write_tree(files, out):
     for rel in sorted(files):
         path = os.path.join(out, rel)
@@ -305,11 +334,16 @@ def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--manifest", default=os.path.join(HERE, "assets_manifest.json"))
     ap.add_argument("--out", required=True)
-    ap.add_argument("--langs", default=None, help="comma-separated language folders")
+    ap.add_argument("--langs", default=None,
+                    help="comma-separated language folders or string-table suffixes (default: all)")
+    ap.add_argument("--prune", action="store_true", help="delete files under --out that the tree lacks")
     args = ap.parse_args(argv)
     manifest = load_manifest(args.manifest)
     langs = args.langs.split(",") if args.langs else None
-    write_tree(build_tree(manifest, langs), args.out)
+    files = build_tree(manifest, langs)
+    write_tree(files, args.out)
+    if args.prune:
+        prune_tree(files, args.out)
     return 0
 
 
