@@ -212,8 +212,7 @@ private:
 void AudioPlayer::scheduleFinish(unsigned id, Effect& effect) {
     effect.playSerial = m_nextPlaySerial++;
     if (effect.loop) return;
-    Director* director = Director::peekInstance();
-    if (director == nullptr) return;
+    Director* director = Director::getInstance();
     const uint64_t instance = m_instanceSerial;
     const uint64_t serial = effect.playSerial;
     director->runOnEngineThread([instance, id, serial] { (new EffectEnd(instance, id, serial))->autorelease(); });

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <deque>
+#include <thread>
 
 #include "engine/Director.h"
 #include "engine/Log.h"
@@ -15,6 +17,7 @@ namespace {
 std::mutex g_instanceMutex;
 std::atomic<Client*> g_instance{nullptr};
 std::atomic<uint64_t> g_nextId{1};
+std::atomic<uint64_t> g_nextSerial{1};
 
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -78,6 +81,12 @@ bool urlHostAndScheme(const std::string& url, std::string& scheme, std::string& 
 
 }  // namespace
 
+struct Client::Inbox {
+    std::mutex mutex;
+    std::deque<std::pair<uint64_t, Outcome>> items;
+    std::atomic<std::thread::id> engineThread;
+};
+
 Client* Client::getInstance() {
     std::lock_guard<std::mutex> lock(g_instanceMutex);
     Client* client = g_instance.load();
@@ -109,7 +118,8 @@ void Client::destroyInstance() {
     }
 }
 
-Client::Client() : m_transport(makeCurlTransport()) {}
+Client::Client()
+    : m_serial(g_nextSerial.fetch_add(1)), m_transport(makeCurlTransport()), m_inbox(std::make_shared<Inbox>()) {}
 
 Client::~Client() {
     cancelPending();
@@ -155,10 +165,12 @@ void Client::send(Request* request) {
     const uint64_t id = g_nextId.fetch_add(1);
     m_pending[id] = request;
 
+    m_inbox->engineThread.store(std::this_thread::get_id());
+
     if (!isUrlAllowed(request->getUrl())) {
         Outcome refused;
         refused.error = "host not allowed";
-        post(id, std::move(refused));
+        postDelivery(id, std::move(refused));
         return;
     }
 
@@ -170,15 +182,60 @@ void Client::send(Request* request) {
     exchange.tag = request->getTag();
     exchange.connectTimeout = m_connectTimeout;
     exchange.readTimeout = m_readTimeout;
-    m_transport->perform(std::move(exchange), [id](Outcome outcome) { post(id, std::move(outcome)); });
+    const uint64_t serial = m_serial;
+    std::weak_ptr<Inbox> weakInbox = m_inbox;
+    m_transport->perform(std::move(exchange), [serial, weakInbox, id](Outcome outcome) {
+        auto inbox = weakInbox.lock();
+        if (!inbox) return;
+        if (std::this_thread::get_id() == inbox->engineThread.load()) {
+            Client* client = g_instance.load();
+            if (client != nullptr && client->m_serial == serial) client->postDelivery(id, std::move(outcome));
+            return;
+        }
+        std::lock_guard<std::mutex> lock(inbox->mutex);
+        inbox->items.emplace_back(id, std::move(outcome));
+    });
+    ensurePump();
 }
 
-void Client::post(uint64_t id, Outcome outcome) {
-    engine::Director::getInstance()->runOnEngineThread([id, outcome = std::move(outcome)]() mutable {
-        if (Client* client = g_instance.load()) {
-            client->deliver(id, std::move(outcome));
-        }
+// Engine thread: the callback runs at the start of the next frame.
+void Client::postDelivery(uint64_t id, Outcome outcome) {
+    const uint64_t serial = m_serial;
+    engine::Director::getInstance()->runOnEngineThread([serial, id, outcome = std::move(outcome)]() mutable {
+        Client* client = g_instance.load();
+        if (client != nullptr && client->m_serial == serial) client->deliver(id, std::move(outcome));
     });
+}
+
+// Engine thread: one pump task per frame while requests are out.
+void Client::ensurePump() {
+    engine::Director* director = engine::Director::getInstance();
+    if (m_pumpQueued && m_pumpDirector == director) return;
+    m_pumpQueued = true;
+    m_pumpDirector = director;
+    const uint64_t serial = m_serial;
+    director->runOnEngineThread([serial] {
+        Client* client = g_instance.load();
+        if (client != nullptr && client->m_serial == serial) client->pump();
+    });
+}
+
+void Client::pump() {
+    m_pumpQueued = false;
+    std::deque<std::pair<uint64_t, Outcome>> batch;
+    {
+        std::lock_guard<std::mutex> lock(m_inbox->mutex);
+        batch.swap(m_inbox->items);
+    }
+    const uint64_t serial = m_serial;
+    while (!batch.empty()) {
+        auto item = std::move(batch.front());
+        batch.pop_front();
+        deliver(item.first, std::move(item.second));
+        Client* client = g_instance.load();
+        if (client == nullptr || client->m_serial != serial) return;  // a callback destroyed the client
+    }
+    if (!m_pending.empty()) ensurePump();
 }
 
 void Client::deliver(uint64_t id, Outcome outcome) {
@@ -201,6 +258,10 @@ void Client::deliver(uint64_t id, Outcome outcome) {
 void Client::cancelPending() {
     if (m_transport) {
         m_transport->cancelAll();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_inbox->mutex);
+        m_inbox->items.clear();
     }
     std::map<uint64_t, Request*> pending;
     pending.swap(m_pending);

@@ -18,6 +18,10 @@
 #include "http/Response.h"
 #include "http/Transport.h"
 
+namespace engine {
+class Director;
+}
+
 namespace http {
 
 class Client {
@@ -61,15 +65,25 @@ private:
     Client();
     ~Client();
 
+    struct Inbox;
+
     void cancelPending();
     void deliver(uint64_t id, Outcome outcome);
-    static void post(uint64_t id, Outcome outcome);
+    void postDelivery(uint64_t id, Outcome outcome);
+    void ensurePump();
+    void pump();
 
+    const uint64_t m_serial;
     int m_connectTimeout = 30;
     int m_readTimeout = 60;
     std::vector<std::string> m_allowedHosts;
     std::unique_ptr<Transport> m_transport;
     std::map<uint64_t, Request*> m_pending;  // engine thread only
+    // Completions from other threads wait here for the engine thread's pump task, so that no
+    // other thread ever touches the director.
+    std::shared_ptr<Inbox> m_inbox;
+    bool m_pumpQueued = false;
+    engine::Director* m_pumpDirector = nullptr;
 };
 
 }  // namespace http
