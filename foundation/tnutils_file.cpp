@@ -3,10 +3,7 @@
 
 #include <cstdio>
 
-#if __has_include("engine/FileService.h")
 #include "engine/FileService.h"
-#define FOUNDATION_HAVE_FILE_SERVICE 1
-#endif
 
 namespace foundation {
 
@@ -14,13 +11,7 @@ namespace {
 FileWriteFn g_writeFn = nullptr;
 }
 
-std::string writablePath() {
-#ifdef FOUNDATION_HAVE_FILE_SERVICE
-    return engine::FileService::getInstance()->writablePath();
-#else
-    return std::string();
-#endif
-}
+std::string writablePath() { return engine::FileService::getInstance()->writablePath(); }
 
 void setFileWriteForTests(FileWriteFn fn) { g_writeFn = fn; }
 
