@@ -30,7 +30,8 @@ public:
     // Shuts the client down and deletes it; the next getInstance() makes a fresh one.
     static void destroyInstance();
 
-    // Retains the request and returns at once. A null request is ignored.
+    // Engine thread only, like the rest of the client's operations. Retains the request and
+    // returns at once; the callback never runs inside send. A null request is ignored.
     void send(Request* request);
 
     // Client-wide, in seconds (defaults 30 and 60); requests sent afterwards use the new values.

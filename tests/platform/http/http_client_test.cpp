@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "HttpTestSupport.h"
 #include "LoopbackServer.h"
 
@@ -153,6 +155,18 @@ TEST_F(HttpClientTest, HostsOutsideLoopbackAreRefusedWithoutTouchingTheNetwork) 
     EXPECT_TRUE(client()->isUrlAllowed("http://example.com/x"));
     EXPECT_TRUE(client()->isUrlAllowed("https://EXAMPLE.com/x"));
     EXPECT_FALSE(client()->isUrlAllowed("http://www.example.com/x"));
+}
+
+TEST_F(HttpClientTest, ProxySettingsOfTheEnvironmentAreIgnored) {
+    const std::string proxy = "http://127.0.0.1:" + std::to_string(LoopbackServer::closedPort());
+    const char* names[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "all_proxy", "ALL_PROXY"};
+    for (const char* n : names) setenv(n, proxy.c_str(), 1);
+    send(Method::GET, server.url("/ok"));
+    const bool done = stepUntil([&] { return !seen.empty(); });
+    for (const char* n : names) unsetenv(n);
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(seen[0].succeeded) << seen[0].error;
+    EXPECT_EQ(1u, server.receivedCount());
 }
 
 TEST_F(HttpClientTest, ShutdownCancelsPendingRequestsForGood) {
