@@ -278,7 +278,8 @@ def build_tree(manifest, langs=None):
         prefix = tile_set.replace("card", "") + " " if tile_set else ""
         files.update(sheet_files(small + "/" + path, sheet, prefix))
     for suffix, folder in manifest["languages"]:
-        if langs and folder not in langs and suffix not in langs:
+        # English backs every language up, so it is always written
+        if langs and folder != "en" and not any(folder.startswith(x) or x == suffix for x in langs):
             continue
         for path, sheet in manifest["language_sheets"].items():
             files.update(sheet_files("gfx/game/%s/%s" % (folder, path), sheet, folder + " "))
@@ -335,7 +336,8 @@ def main(argv=None):
     ap.add_argument("--manifest", default=os.path.join(HERE, "assets_manifest.json"))
     ap.add_argument("--out", required=True)
     ap.add_argument("--langs", default=None,
-                    help="comma-separated language folders or string-table suffixes (default: all)")
+                    help="comma-separated language codes, folders or string-table suffixes, e.g. "
+                         "ko,ja (default: all; English is always written)")
     ap.add_argument("--prune", action="store_true", help="delete files under --out that the tree lacks")
     args = ap.parse_args(argv)
     manifest = load_manifest(args.manifest)

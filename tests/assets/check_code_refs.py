@@ -26,6 +26,10 @@ REPO = os.environ.get("GAME_SOURCE_DIR") or os.path.abspath(
     os.path.join(os.path.dirname(__file__), "..", ".."))
 ASSETS = os.path.join(REPO, "assets")
 SOURCE_DIRS = ["foundation", "core", "bridge", "board", "scenes", "startup"]
+# names the code spells that are not read from the asset tree
+NOT_ASSETS = {
+    "scsave.dat",  # file name inside the Shisen-sho cloud-save payload
+}
 
 LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
 PATH = re.compile(r"^[A-Za-z0-9_%./-]+\.(webp|png|plist|fnt|json|atlas|wav|fsh|vsh|xml|dat)$")
@@ -100,7 +104,7 @@ def check(names, sounds, strings, anims, skins):
             lit = m.group(1)
             line = text.count("\n", 0, m.start()) + 1
             where = "%s:%d" % (rel, line)
-            if PATH.match(lit) and not lit.startswith("/"):
+            if PATH.match(lit) and not lit.startswith("/") and lit not in NOT_ASSETS:
                 if "%" in lit:
                     rx = pattern_regex(lit)
                     if not any(rx.match(n) for n in names):
