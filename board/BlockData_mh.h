@@ -4,12 +4,12 @@
 
 #include "board/BoardTypes_mh.h"
 #include "engine/Ref.h"
+#include "foundation/TouchSprite.h"
 
 namespace engine {
 class Sprite;
 class Touch;
 }  // namespace engine
-class TouchSprite;
 class StageSolver_mh;
 
 class BlockData_mh : public engine::Ref, public BoardTile_mh {
@@ -55,7 +55,7 @@ public:
                      float secondDuration, float firstDelay, float secondDelay);
     bool moving(float dt);
 
-    bool OnClick_block(engine::Ref* sender, engine::Touch* touch, int event, int tag, bool inside);
+    bool OnClick_block(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
 
     // Screen position and drawing order of a slot on the board node.
     static float slotX(int floor, int column) { return 35.0f * column + 9.0f * floor + 49.0f; }
