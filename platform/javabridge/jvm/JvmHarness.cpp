@@ -102,29 +102,39 @@ JavaVM* vm() {
     return g_vm;
 }
 
-std::vector<std::string> bindNatives(const std::string& classPath) {
-    std::vector<std::string> missing;
+std::vector<std::string> declaredNatives(const std::string& classPath) {
+    std::vector<std::string> out;
     JNIEnv* e = env();
     jclass rc;
     jmethodID id;
-    if (!e || !recorderMethod(e, "nativeMethods", "(Ljava/lang/String;)[Ljava/lang/String;", rc, id))
-        return {"(no machine)"};
+    if (!e || !recorderMethod(e, "nativeMethods", "(Ljava/lang/String;)[Ljava/lang/String;", rc, id)) return out;
     jstring cp = Jni::newString(e, classPath);
     auto list = static_cast<jobjectArray>(e->CallStaticObjectMethod(rc, id, cp));
+    bool failed = Jni::clearException(e);
     e->DeleteLocalRef(cp);
     e->DeleteLocalRef(rc);
-    if (Jni::clearException(e) || !list) return {"(class " + classPath + " not found)"};
-    jclass target = e->FindClass(classPath.c_str());
-    if (!target) {
-        e->ExceptionClear();
-        e->DeleteLocalRef(list);
-        return {"(class " + classPath + " not found)"};
-    }
+    if (failed || !list) return out;
     jsize n = e->GetArrayLength(list);
     for (jsize i = 0; i < n; ++i) {
         auto item = static_cast<jstring>(e->GetObjectArrayElement(list, i));
-        std::string entry = Jni::toUtf8(e, item);
+        if (Jni::clearException(e)) break;
+        out.push_back(Jni::toUtf8(e, item));
         e->DeleteLocalRef(item);
+    }
+    e->DeleteLocalRef(list);
+    return out;
+}
+
+std::vector<std::string> bindNatives(const std::string& classPath) {
+    JNIEnv* e = env();
+    if (!e) return {"(no machine)"};
+    jclass target = e->FindClass(classPath.c_str());
+    if (!target) {
+        e->ExceptionClear();
+        return {"(class " + classPath + " not found)"};
+    }
+    std::vector<std::string> missing;
+    for (const std::string& entry : declaredNatives(classPath)) {
         size_t space = entry.find(' ');
         std::string name = entry.substr(0, space), sig = entry.substr(space + 1);
         void* fn = dlsym(RTLD_DEFAULT, jniShortName(classPath, name).c_str());
@@ -139,7 +149,6 @@ std::vector<std::string> bindNatives(const std::string& classPath) {
         }
     }
     e->DeleteLocalRef(target);
-    e->DeleteLocalRef(list);
     return missing;
 }
 
@@ -169,18 +178,19 @@ std::vector<Call> calls() {
         return out;
     }
     jint n = e->CallStaticIntMethod(rc, count);
-    for (jint i = 0; i < n && !Jni::clearException(e); ++i) {
+    if (Jni::clearException(e)) n = 0;
+    for (jint i = 0; i < n; ++i) {
         jint fields = e->CallStaticIntMethod(rc, fieldCount, i);
+        if (Jni::clearException(e)) break;
         std::vector<std::string> f;
         for (jint k = 0; k < fields; ++k) {
             auto s = static_cast<jstring>(e->CallStaticObjectMethod(rc, field, i, k));
-            f.push_back(Jni::toUtf8(e, s));
+            f.push_back(Jni::clearException(e) ? std::string() : Jni::toUtf8(e, s));
             if (s) e->DeleteLocalRef(s);
         }
         if (f.size() < 4) continue;
         out.push_back(Call{f[0], f[1], f[2], f[3], std::vector<std::string>(f.begin() + 4, f.end())});
     }
-    Jni::clearException(e);
     e->DeleteLocalRef(rc);
     return out;
 }

@@ -20,6 +20,8 @@ JavaVM* vm();
 // found in this process, as the machine does for a loaded library. Returns the names of
 // native methods that found no function (empty: all bound).
 std::vector<std::string> bindNatives(const std::string& classPath);
+// The native methods the class declares, each as "name descriptor".
+std::vector<std::string> declaredNatives(const std::string& classPath);
 
 // The stand-in classes' call log and scripted answers (com.tovelan.standin.Recorder).
 namespace recorder {

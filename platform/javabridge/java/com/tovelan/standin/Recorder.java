@@ -28,9 +28,12 @@ public final class Recorder {
         rec[3] = Thread.currentThread().getName();
         for (int i = 0; i < args.length; ++i) rec[4 + i] = text(args[i]);
         calls.add(rec);
-        return answers.get(cls + "." + method);
+        String answer = answers.get(cls + "." + method);
+        if ("!throw".equals(answer)) throw new IllegalStateException("scripted failure of " + method);
+        return answer;
     }
 
+    /** The answer "!throw" makes the method throw instead of answering. */
     public static synchronized void answer(String cls, String method, String value) {
         if (value == null) answers.remove(cls + "." + method);
         else answers.put(cls + "." + method, value);
