@@ -164,8 +164,8 @@ def sheet_files(path, sheet, label_prefix=""):
 
 # ---------------------------------------------------------------- fonts, skeletons, sounds
 
-def font_files(path, spec):
-    size = spec["size"]
+def font_files(path, entry):
+    size = entry["size"]
     adv = int(round(0.6 * size))
     page = os.path.splitext(os.path.basename(path))[0] + ".png"
     face = os.path.splitext(os.path.basename(path))[0]
@@ -182,13 +182,13 @@ def font_files(path, spec):
             os.path.join(os.path.dirname(path), page): png_bytes(placeholder(path, (64, 64), face))}
 
 
-def skeleton_files(base, spec):
+def skeleton_files(base, entry):
     name = os.path.basename(base)
     skins = {"default": {}}
-    for s in spec["skins"]:
+    for s in entry["skins"]:
         skins[s] = {}
     doc = {"skeleton": {"name": name}, "skins": skins, "events": {},
-           "animations": {a: {"duration": d} for a, d in spec["animations"].items()}}
+           "animations": {a: {"duration": d} for a, d in entry["animations"].items()}}
     page = name + ".png"
     atlas = "\n%s\nsize: 32,32\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\nplaceholder\n" \
             "  rotate: false\n  xy: 0, 0\n  size: 32, 32\n  orig: 32, 32\n  offset: 0, 0\n  index: -1\n" % page
@@ -290,10 +290,10 @@ def build_tree(manifest, langs=None):
         files[small + "/" + name] = image_file(name, size)
     for path in manifest["corrupt_files"]:
         files[path] = CORRUPT
-    for path, spec in manifest["fonts"].items():
-        files.update(font_files(path, spec))
-    for base, spec in manifest["skeletons"].items():
-        files.update(skeleton_files(base, spec))
+    for path, entry in manifest["fonts"].items():
+        files.update(font_files(path, entry))
+    for base, entry in manifest["skeletons"].items():
+        files.update(skeleton_files(base, entry))
     files[manifest["sound_table"]] = plist_bytes(dict(manifest["sounds"]))
     wav = wav_bytes()
     for f in list(manifest["sounds"].values()) + manifest["music"]:

@@ -315,21 +315,21 @@ def _classic_turn(i, every, start):
     return every and i >= start and (i - start) % every == 0
 
 
-def mahjong_layouts(spec, count, seed, lo, hi, classic_every, classic_from=0):
-    classics = [mh_from_rects(c["rects"]) for c in spec["classic"]]
+def mahjong_layouts(game, count, seed, lo, hi, classic_every, classic_from=0):
+    classics = [mh_from_rects(c["rects"]) for c in game["classic"]]
     rng = Rng(seed)
     out = []
     for i in range(count):
         if _classic_turn(i, classic_every, classic_from):
             out.append(classics[((i - classic_from) // classic_every) % len(classics)])
         else:
-            out.append(mh_generate(rng, _ramp(lo, hi, i % 500, 120) // 2 * 2))
+            out.append(mh_generate(rng, _ramp(lo, hi, i, 120) // 2 * 2))
     return out
 
 
-def shisen_layouts(spec, count, seed, sizes, classic_every, classic_from=0):
+def shisen_layouts(game, count, seed, sizes, classic_every, classic_from=0):
     classics = []
-    for c in spec["classic"]:
+    for c in game["classic"]:
         w, h, cells = ss_from_rows(c["rows"])
         classics.append({"width": w, "height": h, "kinds": c["kinds"], "target": c["target"],
                          "cells": cells})
@@ -348,7 +348,7 @@ def shisen_layouts(spec, count, seed, sizes, classic_every, classic_from=0):
 def sizes_index(i, sizes):
     j = 0
     for k, s in enumerate(sizes):
-        if (i % 500) >= s["from"]:
+        if i >= s["from"]:
             j = k
     return j
 

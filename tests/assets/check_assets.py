@@ -196,15 +196,15 @@ class ManifestEntries(unittest.TestCase):
         sheets = [(small + "/" + p, s) for p, s in MANIFEST["sheets"].items()]
         for _, folder in MANIFEST["languages"]:
             sheets += [("gfx/game/%s/%s" % (folder, p), s) for p, s in MANIFEST["language_sheets"].items()]
-        for path, spec in sheets:
+        for path, entry in sheets:
             with self.subTest(path):
                 root = plistlib.loads(read(path))
                 self.assertEqual(root["metadata"]["format"], 2)
                 tex = os.path.join(os.path.dirname(path), root["metadata"]["textureFileName"])
                 kind = image_kind(read(tex))
                 self.assertEqual(kind[0] if kind else None, "png", tex)
-                self.assertEqual(sorted(root["frames"]), sorted(spec["frames"]))
-                for name, (w, h) in spec["frames"].items():
+                self.assertEqual(sorted(root["frames"]), sorted(entry["frames"]))
+                for name, (w, h) in entry["frames"].items():
                     fr = root["frames"][name]
                     x, y, fw, fh = map(int, re.findall(r"-?\d+", fr["frame"]))
                     self.assertEqual((fw, fh), (w, h), name)
@@ -245,12 +245,12 @@ class ManifestEntries(unittest.TestCase):
                 self.assertEqual(ids, list(range(32, 127)))
 
     def test_skeletons(self):
-        for base, spec in MANIFEST["skeletons"].items():
+        for base, entry in MANIFEST["skeletons"].items():
             with self.subTest(base):
                 doc = json.loads(read(base + ".json"))
                 got = {a: v["duration"] for a, v in doc["animations"].items()}
-                self.assertEqual(got, spec["animations"])
-                self.assertEqual(set(doc["skins"]), {"default"} | set(spec["skins"]))
+                self.assertEqual(got, entry["animations"])
+                self.assertEqual(set(doc["skins"]), {"default"} | set(entry["skins"]))
                 page = next(l for l in read(base + ".atlas").decode().splitlines() if l.strip())
                 self.assertTrue(os.path.isfile(os.path.join(ASSETS, os.path.dirname(base), page)))
         # the count-downs end before the 3 s start
