@@ -122,21 +122,29 @@ bool Image::initWithFile(const std::string& path) {
     return true;
 }
 
-bool Image::initWithData(const uint8_t* data, size_t size) {
-    _width = _height = 0;
-    _format = ImageFormat::UNKNOWN;
-    _pixels.clear();
+bool Image::decode(const uint8_t* data, size_t size, DecodedImage& out) {
+    out = DecodedImage();
     ImageInfo info = readInfo(data, size);
     if (!info.ok || info.width > kMaxSide || info.height > kMaxSide) return false;
     std::vector<uint8_t> px;
     bool ok = info.format == ImageFormat::PNG ? decodePng(data, size, info.width, info.height, px)
                                               : decodeWebp(data, size, info.width, info.height, px);
     if (!ok) return false;
-    _width = info.width;
-    _height = info.height;
-    _format = info.format;
-    _pixels = std::move(px);
+    out.format = info.format;
+    out.width = info.width;
+    out.height = info.height;
+    out.pixels = std::move(px);
     return true;
+}
+
+bool Image::initWithData(const uint8_t* data, size_t size) {
+    DecodedImage d;
+    bool ok = decode(data, size, d);
+    _width = d.width;
+    _height = d.height;
+    _format = d.format;
+    _pixels = std::move(d.pixels);
+    return ok;
 }
 
 void Image::setPackedPremultipliedAlpha(bool on) { g_packedPremultiplied = on; }

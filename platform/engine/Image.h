@@ -20,6 +20,14 @@ struct ImageInfo {
     int height = 0;
 };
 
+// The decoded content of an image file, as a plain value (safe to build off the engine thread).
+struct DecodedImage {
+    ImageFormat format = ImageFormat::UNKNOWN;
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;  // RGBA8, straight alpha, rows top to bottom
+};
+
 class Image : public Ref {
 public:
     Image() = default;
@@ -40,6 +48,8 @@ public:
     const std::string& getFilePath() const { return _path; }
 
     static ImageInfo readInfo(const uint8_t* data, size_t size);
+    // Header check and decode without any engine state; false for anything that does not decode.
+    static bool decode(const uint8_t* data, size_t size, DecodedImage& out);
 
     // Recorded only: the packed textures are not decrypted here.
     static void setPackedPremultipliedAlpha(bool on);

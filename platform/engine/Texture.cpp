@@ -1,6 +1,7 @@
 #include "engine/Texture.h"
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 
 #include "engine/Director.h"
@@ -18,7 +19,6 @@ std::atomic<uint64_t> g_nextSerial{1};
 // Engine-thread only (the cache belongs to the engine thread).
 TextureCache* g_cache = nullptr;
 
-TextureCache* cacheWithSerial(uint64_t serial, uint64_t actual) { return serial == actual ? g_cache : nullptr; }
 
 }  // namespace
 
@@ -32,6 +32,19 @@ Texture* Texture::createWithImage(Image* image, const std::string& path) {
     t->_format = g_defaultFormat.load();
     t->_pixels = image->getPixels();
     t->_path = path.empty() ? image->getFilePath() : path;
+    t->autorelease();
+    return t;
+}
+
+Texture* Texture::createWithPixels(int width, int height, std::vector<uint8_t> pixels, const std::string& path) {
+    if (width <= 0 || height <= 0) return nullptr;
+    if (!pixels.empty() && pixels.size() != size_t(width) * size_t(height) * 4) return nullptr;
+    auto* t = new Texture();
+    t->_width = width;
+    t->_height = height;
+    t->_format = g_defaultFormat.load();
+    t->_pixels = std::move(pixels);
+    t->_path = path;
     t->autorelease();
     return t;
 }
@@ -110,18 +123,21 @@ void TextureCache::addImageAsync(const std::string& path, std::function<void(Tex
         case AsyncMode::NextFrame: {
             uint64_t serial = _serial;
             Director::getInstance()->runOnEngineThread([serial, r]() {
-                if (TextureCache* c = cacheWithSerial(serial, g_cache ? g_cache->_serial : 0)) c->finish(r);
+                if (g_cache && g_cache->_serial == serial) g_cache->finish(r);
             });
             break;
         }
         case AsyncMode::Threaded: {
-            Director::getInstance();  // the worker hands results to this director
             startWorker();
-            std::lock_guard<std::mutex> lock(_workMutex);
             uint64_t id = _nextId++;
-            _work.emplace_back(id, path);
-            _inFlight.emplace_back(id, std::move(r));
+            std::string full = FileService::getInstance()->fullPath(path);
+            _inFlight.push_back(InFlight{id, std::move(r), full});
+            {
+                std::lock_guard<std::mutex> lock(_workMutex);
+                _work.emplace_back(id, full);  // "" when missing: fails in order with the rest
+            }
             _workCv.notify_one();
+            ensurePump();
             break;
         }
     }
@@ -222,36 +238,62 @@ void TextureCache::workerLoop() {
             job = std::move(_work.front());
             _work.pop_front();
         }
-        std::string full = FileService::getInstance()->fullPath(job.second);
-        std::shared_ptr<Image> image;
-        if (!full.empty()) {
-            image.reset(new Image(), [](Image* i) { delete i; });
-            if (!image->initWithFile(full)) image.reset();
+        // Plain file reading and decoding only: no engine state on this thread.
+        std::shared_ptr<DecodedImage> image;
+        if (!job.second.empty()) {
+            std::vector<uint8_t> bytes;
+            if (std::FILE* f = std::fopen(job.second.c_str(), "rb")) {
+                uint8_t buf[16384];
+                size_t n;
+                while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+                std::fclose(f);
+            }
+            image = std::make_shared<DecodedImage>();
+            if (!Image::decode(bytes.data(), bytes.size(), *image)) image.reset();
         }
-        uint64_t serial = _serial;
-        uint64_t id = job.first;
-        Director* director = Director::peekInstance();
-        if (!director) continue;
-        director->runOnEngineThread([serial, id, image, full]() {
-            TextureCache* c = cacheWithSerial(serial, g_cache ? g_cache->_serial : 0);
-            if (!c) return;
-            Request r;
-            {
-                std::lock_guard<std::mutex> lock(c->_workMutex);
-                if (c->_inFlight.empty() || c->_inFlight.front().first != id) return;
-                r = std::move(c->_inFlight.front().second);
-                c->_inFlight.pop_front();
-            }
-            Texture* t = nullptr;
-            if (!full.empty()) t = c->_textures.at(full);
-            if (!t && image) {
-                t = Texture::createWithImage(image.get(), full);
-                if (t) c->_textures.insert(full, t);
-            }
-            if (!t) diag("image", "async image load failed: %s", r.path.c_str());
-            if (r.done) r.done(t);
-        });
+        std::lock_guard<std::mutex> lock(_workMutex);
+        _inbox.emplace_back(job.first, std::move(image));
     }
+}
+
+// Engine thread: one pump task per frame while threaded loads are out.
+void TextureCache::ensurePump() {
+    if (_pumpQueued) return;
+    _pumpQueued = true;
+    uint64_t serial = _serial;
+    Director::getInstance()->runOnEngineThread([serial] {
+        if (g_cache && g_cache->_serial == serial) g_cache->pump();
+    });
+}
+
+void TextureCache::pump() {
+    _pumpQueued = false;
+    std::deque<std::pair<uint64_t, std::shared_ptr<DecodedImage>>> batch;
+    {
+        std::lock_guard<std::mutex> lock(_workMutex);
+        batch.swap(_inbox);
+    }
+    uint64_t serial = _serial;
+    for (auto& item : batch) {
+        // The worker is first in, first out: results come in request order.
+        if (_inFlight.empty() || _inFlight.front().id != item.first) continue;
+        Request r = std::move(_inFlight.front().request);
+        const std::string full = _inFlight.front().fullPath;
+        _inFlight.pop_front();
+        Texture* t = nullptr;
+        if (item.second) {
+            t = _textures.at(full);
+            if (!t) {
+                DecodedImage& d = *item.second;
+                t = Texture::createWithPixels(d.width, d.height, std::move(d.pixels), full);
+                if (t) _textures.insert(full, t);
+            }
+        }
+        if (!t) diag("image", "async image load failed: %s", r.path.c_str());
+        if (r.done) r.done(t);
+        if (!g_cache || g_cache->_serial != serial) return;  // a callback reset the cache
+    }
+    if (!_inFlight.empty()) ensurePump();
 }
 
 }  // namespace engine

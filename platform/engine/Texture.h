@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,11 +17,15 @@
 namespace engine {
 
 class Image;
+struct DecodedImage;
 
 class Texture : public Ref {
 public:
     // Takes the size and pixels of a decoded image.
     static Texture* createWithImage(Image* image, const std::string& path = "");
+    // From decoded pixels (RGBA8, width x height x 4 bytes, or empty for a size-only texture).
+    static Texture* createWithPixels(int width, int height, std::vector<uint8_t> pixels,
+                                     const std::string& path = "");
     // A texture without pixels (size only), e.g. for render targets.
     static Texture* createEmpty(int width, int height);
 
@@ -90,17 +95,14 @@ private:
         std::string path;
         std::function<void(Texture*)> done;
     };
-    struct Loaded {
-        uint64_t id = 0;
-        Image* image = nullptr;  // null on failure
-        std::string fullPath;
-    };
 
     std::string keyFor(const std::string& path) const;
     void finish(const Request& r);
     void startWorker();
     void stopWorker();
     void workerLoop();
+    void ensurePump();
+    void pump();
 
     uint64_t _serial;
     AsyncMode _mode = AsyncMode::NextFrame;
@@ -112,9 +114,19 @@ private:
     std::mutex _workMutex;
     std::condition_variable _workCv;
     std::deque<std::pair<uint64_t, std::string>> _work;
-    std::deque<std::pair<uint64_t, Request>> _inFlight;
+    struct InFlight {
+        uint64_t id;
+        Request request;
+        std::string fullPath;
+    };
+    std::deque<InFlight> _inFlight;  // engine thread only
+    // Full paths are resolved on the engine thread; the worker only reads and decodes.
+    // Decoded results wait here for the engine thread's pump task; the worker never touches
+    // the director.
+    std::deque<std::pair<uint64_t, std::shared_ptr<DecodedImage>>> _inbox;
     uint64_t _nextId = 1;
     bool _stop = false;
+    bool _pumpQueued = false;
 };
 
 }  // namespace engine

@@ -198,4 +198,15 @@ TEST_F(AsyncTextureTest, ThreadedLoadsCompleteOnTheEngineThreadInRequestOrder) {
     EXPECT_TRUE(onEngineThread);
 }
 
+TEST_F(AsyncTextureTest, AResetWithLoadsOutgoingDropsThemQuietly) {
+    for (auto mode : {TextureCache::AsyncMode::NextFrame, TextureCache::AsyncMode::Threaded}) {
+        TextureCache::getInstance()->setAsyncMode(mode);
+        TextureCache::getInstance()->addImageAsync("lossy.webp", record("late"));
+        TextureCache::getInstance()->addImageAsync("lossless.webp", record("late"));
+        engine::resetForTests();
+        for (int i = 0; i < 5; ++i) frame();
+        EXPECT_TRUE(results.empty());
+    }
+}
+
 }  // namespace
