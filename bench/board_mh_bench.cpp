@@ -1,0 +1,237 @@
+// Mahjong board costs on the shipped stage layouts and on a dense 8-floor board. Each
+// benchmark's argument picks a layout; the tile count is reported as N for the complexity fit.
+#include <benchmark/benchmark.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "board/BlockData_mh.h"
+#include "board/BoardModel_mh.h"
+#include "board/StageData_mh.h"
+#include "board/StageSolver_mh.h"
+#include "engine/engine.h"
+#include "foundation/tnutils.h"
+#include "scenes/mahjong/PlayScene_mh.h"
+
+namespace {
+
+// Layouts: three records of the asset's stage file (small, middle, large) and the dense board.
+struct Layouts {
+    std::vector<std::string> texts;  // text form of each record
+    std::vector<int> tiles;
+
+    Layouts() {
+        engine::FileService::getInstance()->setAssetRoot(BOARD_MH_ASSETS);
+        std::vector<uint8_t> bytes = engine::FileService::getInstance()->readBytes("raw/mh_stage_all.dat");
+        const int n = stageFileRecordCount(bytes.data(), bytes.size());
+        std::vector<std::pair<int, std::string>> recs;
+        for (int i = 0; i < n; ++i) {
+            StageData_mh d;
+            if (!d.setDataByte(bytes.data(), bytes.size(), i) || d.slots->empty()) continue;
+            recs.emplace_back(static_cast<int>(d.slots->size()), toText(d));
+        }
+        std::sort(recs.begin(), recs.end());
+        if (!recs.empty()) {
+            for (size_t pick : {size_t{0}, recs.size() / 2, recs.size() - 1}) add(recs[pick].second);
+        }
+        // Dense: every floor a 2-pitch grid shrinking by one cell per side and floor.
+        std::string text;
+        int count = 0;
+        std::string codes;
+        for (int f = 0; f < 8; ++f)
+            for (int r = f; r + 1 < 17 - f; r += 2)
+                for (int c = f; c + 1 < 17 - f; c += 2) {
+                    codes += "|" + std::to_string((f << 12) | (r << 6) | c);
+                    ++count;
+                }
+        add("0|" + std::to_string(count) + "|0|0|0|0" + codes);
+    }
+
+    static std::string toText(const StageData_mh& d) {
+        std::string t = std::to_string(d.stageId) + "|" + std::to_string(d.slots->size()) + "|0|0|0|0";
+        for (int c : *d.slots) t += "|" + std::to_string(c);
+        return t;
+    }
+    void add(const std::string& text) {
+        StageData_mh d;
+        d.setDataStr(text);
+        signed char map[8][17][17];
+        std::vector<_Block3_mh> q;
+        texts.push_back(text);
+        tiles.push_back(BoardModel_mh::planDeal(d, 1, map, q));
+    }
+};
+
+Layouts& layouts() {
+    static Layouts l;
+    return l;
+}
+
+void layoutArgs(benchmark::internal::Benchmark* b) {
+    for (size_t i = 0; i < layouts().texts.size(); ++i) b->Arg(static_cast<int>(i));
+    b->Complexity(benchmark::oN);
+}
+
+// A dealt plain board of image-less tiles.
+struct PlainBoard {
+    BoardModel_mh model;
+    std::deque<BoardTile_mh> tiles;
+
+    explicit PlainBoard(const std::string& text) {
+        StageData_mh d;
+        d.setDataStr(text);
+        signed char map[8][17][17];
+        std::vector<_Block3_mh> q;
+        BoardModel_mh::planDeal(d, 1, map, q);
+        for (const _Block3_mh& b : q) {
+            tiles.push_back(BoardTile_mh{});
+            tiles.back().kind = b.value - 1;
+            model.setBlockDatas(b.floor, b.row, b.column, &tiles.back());
+        }
+        model.remaining = static_cast<int>(q.size());
+        model.procShuffle();
+    }
+};
+
+void BM_PairCount(benchmark::State& state) {
+    tnutils::srand(1);
+    PlainBoard b(layouts().texts[state.range(0)]);
+    for (auto _ : state) benchmark::DoNotOptimize(b.model.getEliminations());
+    state.SetComplexityN(layouts().tiles[state.range(0)]);
+    state.counters["tiles"] = layouts().tiles[state.range(0)];
+}
+BENCHMARK(BM_PairCount)->Apply(layoutArgs);
+
+void BM_FreeListAndPairs(benchmark::State& state) {
+    tnutils::srand(1);
+    PlainBoard b(layouts().texts[state.range(0)]);
+    for (auto _ : state) {
+        b.model.checkBlockState();
+        benchmark::DoNotOptimize(b.model.pairList.size());
+    }
+    state.SetComplexityN(layouts().tiles[state.range(0)]);
+    state.counters["tiles"] = layouts().tiles[state.range(0)];
+}
+BENCHMARK(BM_FreeListAndPairs)->Apply(layoutArgs);
+
+void BM_ShuffleUntilFreePair(benchmark::State& state) {
+    tnutils::srand(2);
+    PlainBoard b(layouts().texts[state.range(0)]);
+    for (auto _ : state) benchmark::DoNotOptimize(b.model.procShuffle());
+    state.SetComplexityN(layouts().tiles[state.range(0)]);
+    state.counters["tiles"] = layouts().tiles[state.range(0)];
+}
+BENCHMARK(BM_ShuffleUntilFreePair)->Apply(layoutArgs);
+
+void BM_DealKinds(benchmark::State& state) {
+    tnutils::srand(3);
+    StageData_mh d;
+    d.setDataStr(layouts().texts[state.range(0)]);
+    signed char map[8][17][17];
+    std::vector<_Block3_mh> q;
+    for (auto _ : state) benchmark::DoNotOptimize(BoardModel_mh::planDeal(d, 1, map, q));
+    state.SetComplexityN(layouts().tiles[state.range(0)]);
+    state.counters["tiles"] = layouts().tiles[state.range(0)];
+}
+BENCHMARK(BM_DealKinds)->Apply(layoutArgs);
+
+// ---- the engine with a bare play scene ----
+
+struct EngineBoard {
+    PlayScene_mh* scene;
+    StageSolver_mh* solver;
+
+    explicit EngineBoard(const std::string& text, int mode = 0) {
+        PlayScene_mh::m_gamemode = mode;
+        PlayScene_mh::m_stageIdx = 0;
+        scene = new PlayScene_mh();
+        scene->init();
+        scene->m_tileLayer = engine::Node::create();
+        scene->m_effectFollowLayer = engine::Node::create();
+        scene->addChild(scene->m_tileLayer);
+        scene->addChild(scene->m_effectFollowLayer);
+        solver = new StageSolver_mh(scene);
+        scene->m_solver = solver;
+        deal(text);
+    }
+    ~EngineBoard() {
+        scene->release();
+        engine::AutoreleasePool::drainAll();
+    }
+    // The record is set directly; the reset finds no file entry and deals it (a reused engine).
+    void deal(const std::string& text) {
+        solver->stageData->setDataStr(text);
+        solver->resetGame();
+        solver->changeState(StageSolver_mh::kReady);
+        while (!solver->makeBlocks()) {
+        }
+        solver->startGame();
+        engine::AutoreleasePool::drainAll();
+    }
+};
+
+void BM_TapToRemoval(benchmark::State& state) {
+    tnutils::srand(4);
+    const std::string& text = layouts().texts[state.range(0)];
+    EngineBoard e(text);
+    for (auto _ : state) {
+        e.solver->checkBlockState();
+        if (e.solver->pairList.empty()) {
+            state.PauseTiming();
+            e.deal(text);
+            e.solver->checkBlockState();
+            state.ResumeTiming();
+        }
+        const _RemovePointPair_mh p = e.solver->pairList.front();
+        BlockData_mh* a = e.solver->getBlock(p.floor1, p.row1, p.column1);
+        BlockData_mh* b = e.solver->getBlock(p.floor2, p.row2, p.column2);
+        e.solver->onTileTap(a, 2, true);
+        e.solver->onTileTap(b, 2, true);
+        state.PauseTiming();
+        for (BlockData_mh* t : e.solver->removingList) t->destroy();
+        e.solver->removingList.clear();
+        engine::AutoreleasePool::drainAll();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(layouts().tiles[state.range(0)]);
+    state.counters["tiles"] = layouts().tiles[state.range(0)];
+}
+BENCHMARK(BM_TapToRemoval)->Apply(layoutArgs);
+
+void BM_OnTimerPlayFrame(benchmark::State& state) {
+    tnutils::srand(5);
+    EngineBoard e(layouts().texts[state.range(0)], 1);
+    e.solver->aiActive = true;
+    for (auto _ : state) {
+        e.solver->onTimer(1.0f / 60.0f);
+        if (e.solver->state != StageSolver_mh::kPlay) {
+            state.PauseTiming();
+            e.deal(layouts().texts[state.range(0)]);
+            e.solver->aiActive = true;
+            state.ResumeTiming();
+        }
+    }
+    state.SetComplexityN(layouts().tiles[state.range(0)]);
+    state.counters["tiles"] = layouts().tiles[state.range(0)];
+}
+BENCHMARK(BM_OnTimerPlayFrame)->Apply(layoutArgs);
+
+void BM_OnTimerShuffleFrame(benchmark::State& state) {
+    tnutils::srand(6);
+    EngineBoard e(layouts().texts[state.range(0)]);
+    e.solver->shuffle(false);
+    for (auto _ : state) {
+        e.solver->onTimer(1.0f / 60.0f);
+        if (e.solver->state != StageSolver_mh::kShuffle) {
+            state.PauseTiming();
+            e.solver->shuffle(false);
+            state.ResumeTiming();
+        }
+    }
+    state.SetComplexityN(layouts().tiles[state.range(0)]);
+    state.counters["tiles"] = layouts().tiles[state.range(0)];
+}
+BENCHMARK(BM_OnTimerShuffleFrame)->Apply(layoutArgs);
+
+}  // namespace
