@@ -26,6 +26,8 @@ private:
     pthread_mutex_t m_mutex;
 };
 
+// A subclass whose kept thread runs its _Run must Close() in its own destructor: the
+// base destructor also waits, but only after the subclass part is gone.
 class UThread {
 public:
     UThread();

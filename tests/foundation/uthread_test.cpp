@@ -34,6 +34,8 @@ struct CountingThread : UThread {
     std::atomic<int>* runs;
     std::atomic<bool> inBody{false};
     explicit CountingThread(std::atomic<int>* r) : runs(r) {}
+    // A kept thread runs this object's body: stop it before this part is destroyed.
+    ~CountingThread() override { Close(); }
     void _Run() override {
         inBody = true;
         while (m_bRunning) UThread::ThreadSleep(1);
@@ -62,7 +64,7 @@ TEST(UThread, NeverStartedObjectsCloseAndDieAtOnce) {
     delete u;  // does not wait for anything
 }
 
-TEST(UThread, DestructorWaitsForAKeptThread) {
+TEST(UThread, DestructionWaitsForAKeptThread) {
     std::atomic<int> runs{0};
     {
         CountingThread t(&runs);
