@@ -118,15 +118,24 @@ std::string FileService::fullPath(const std::string& name) {
 bool FileService::exists(const std::string& name) { return !fullPath(name).empty(); }
 
 bool FileService::directoryExists(const std::string& path) {
-    std::string p = isAbsolute(path) ? path : _assetRoot + path;
+    std::string p;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        p = isAbsolute(path) ? path : _assetRoot + path;
+    }
     struct stat st {};
     return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool FileService::createDirectory(const std::string& path) {
+    std::string p;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        p = isAbsolute(path) ? path : _assetRoot + path;
+    }
     std::error_code ec;
-    fs::create_directories(path, ec);
-    return directoryExists(path);
+    fs::create_directories(p, ec);
+    return directoryExists(p);
 }
 
 std::vector<uint8_t> FileService::readBytes(const std::string& name) {

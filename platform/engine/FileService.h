@@ -31,6 +31,7 @@ public:
     std::string fullPath(const std::string& name);
     bool exists(const std::string& name);
     static bool isAbsolute(const std::string& path);
+    // Relative directories are taken under the asset root.
     bool directoryExists(const std::string& path);
     bool createDirectory(const std::string& path);
 
