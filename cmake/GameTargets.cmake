@@ -27,8 +27,12 @@ function(game_test name)
   if(T_THREADED)
     list(APPEND labels threaded)
   endif()
+  set(props ENVIRONMENT "GAME_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(labels)
+    list(APPEND props LABELS "${labels}")
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "GAME_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    PROPERTIES ${props}
     DISCOVERY_TIMEOUT 120)
 endfunction()
