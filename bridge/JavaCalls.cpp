@@ -2,9 +2,9 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <sstream>
 #include <vector>
 
+#include "foundation/tnutils.h"
 #include "javabridge/Jni.h"
 
 namespace {
@@ -124,16 +124,6 @@ int64_t leadingDecimal(const std::string& s) {
     return int64_t(v);
 }
 
-// Pieces between '|' read line by line: consecutive delimiters give empty pieces, a
-// delimiter at the very end gives no empty last piece.
-std::vector<std::string> pieces(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string piece;
-    while (std::getline(in, piece, '|')) out.push_back(piece);
-    return out;
-}
-
 }  // namespace
 
 void purchase(const char* payload, const char* productId, int price) {
@@ -145,7 +135,8 @@ PendingPayment getPayment() {
     PendingPayment p;
     std::string reply = callText("getPayment");
     if (reply.empty()) return p;
-    std::vector<std::string> v = pieces(reply);
+    std::vector<std::string> v;
+    tnutils::parse(v, reply, '|');
     auto piece = [&](size_t i) { return i < v.size() ? v[i] : std::string(); };
     p.id = leadingDecimal(piece(0));
     p.extra = piece(1);

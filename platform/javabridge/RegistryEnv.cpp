@@ -1,6 +1,8 @@
 #include "javabridge/RegistryEnv.h"
 
+#include <atomic>
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -28,9 +30,12 @@ struct Object {
     std::vector<jlong> longs;
 };
 
-struct Handle {
-    std::shared_ptr<Object> obj;
-};
+// References are numbers that are never reused, so a released one cannot alias a new one.
+using RefId = uintptr_t;
+std::atomic<RefId> g_nextRef{0x1000};
+RefId newRefId() { return g_nextRef.fetch_add(8); }
+jobject asRef(RefId id) { return reinterpret_cast<jobject>(id); }
+RefId idOf(jobject ref) { return reinterpret_cast<RefId>(ref); }
 
 struct MethodEntry {
     std::string cls, name, sig;
@@ -38,51 +43,45 @@ struct MethodEntry {
 };
 
 struct ThreadEnv : JNIEnv_ {
-    std::vector<std::vector<Handle*>> frames{1};
-    std::unordered_set<Handle*> locals;
+    std::vector<std::vector<RefId>> frames{1};
+    std::unordered_map<RefId, std::shared_ptr<Object>> locals;
     std::unordered_map<const char*, std::unique_ptr<char[]>> pinned;
     std::shared_ptr<Object> pending;  // the pending exception, if any
-
-    ~ThreadEnv() {
-        for (auto& f : frames)
-            for (Handle* h : f) delete h;
-    }
 };
 
 ThreadEnv* state(JNIEnv* env) { return static_cast<ThreadEnv*>(env); }
 
 std::mutex g_globalMutex;
-std::set<Handle*> g_globals;
+std::unordered_map<RefId, std::shared_ptr<Object>> g_globals;
 
 std::mutex g_methodMutex;
 std::map<std::tuple<std::string, std::string, std::string>, std::unique_ptr<MethodEntry>> g_methodIds;
 
 jobject newLocal(JNIEnv* env, std::shared_ptr<Object> obj) {
     auto* t = state(env);
-    auto* h = new Handle{std::move(obj)};
-    t->frames.back().push_back(h);
-    t->locals.insert(h);
-    return reinterpret_cast<jobject>(h);
+    RefId id = newRefId();
+    t->frames.back().push_back(id);
+    t->locals.emplace(id, std::move(obj));
+    return asRef(id);
 }
 
 // The object behind a reference of this thread or a global one; null (and a diagnostic)
 // for a reference that was released or never made here.
-Object* resolve(JNIEnv* env, jobject ref) {
+std::shared_ptr<Object> sharedOf(JNIEnv* env, jobject ref) {
     if (!ref) return nullptr;
-    auto* h = reinterpret_cast<Handle*>(ref);
-    if (state(env)->locals.count(h)) return h->obj.get();
+    auto& locals = state(env)->locals;
+    auto it = locals.find(idOf(ref));
+    if (it != locals.end()) return it->second;
     {
         std::lock_guard<std::mutex> lock(g_globalMutex);
-        if (g_globals.count(h)) return h->obj.get();
+        auto g = g_globals.find(idOf(ref));
+        if (g != g_globals.end()) return g->second;
     }
     diagnostic("JNI: use of a released or foreign reference");
     return nullptr;
 }
 
-std::shared_ptr<Object> sharedOf(JNIEnv* env, jobject ref) {
-    if (!resolve(env, ref)) return nullptr;
-    return reinterpret_cast<Handle*>(ref)->obj;
-}
+Object* resolve(JNIEnv* env, jobject ref) { return sharedOf(env, ref).get(); }
 
 void raise(JNIEnv* env, const std::string& what) {
     state(env)->pending = std::make_shared<Object>(Object{Object::Type::Throwable, what, {}});
@@ -135,10 +134,7 @@ jobject JNICALL popLocalFrame(JNIEnv* env, jobject result) {
     auto* t = state(env);
     std::shared_ptr<Object> keep = sharedOf(env, result);
     if (t->frames.size() > 1) {
-        for (Handle* h : t->frames.back()) {
-            t->locals.erase(h);
-            delete h;
-        }
+        for (RefId id : t->frames.back()) t->locals.erase(id);
         t->frames.pop_back();
     } else {
         diagnostic("JNI: PopLocalFrame without a frame");
@@ -151,33 +147,30 @@ jint JNICALL ensureLocalCapacity(JNIEnv*, jint) { return JNI_OK; }
 jobject JNICALL newGlobalRef(JNIEnv* env, jobject ref) {
     auto obj = sharedOf(env, ref);
     if (!obj) return nullptr;
-    auto* h = new Handle{obj};
+    RefId id = newRefId();
     std::lock_guard<std::mutex> lock(g_globalMutex);
-    g_globals.insert(h);
-    return reinterpret_cast<jobject>(h);
+    g_globals.emplace(id, std::move(obj));
+    return asRef(id);
 }
 
 void JNICALL deleteGlobalRef(JNIEnv*, jobject ref) {
     if (!ref) return;
-    auto* h = reinterpret_cast<Handle*>(ref);
     std::lock_guard<std::mutex> lock(g_globalMutex);
-    if (g_globals.erase(h)) delete h;
-    else diagnostic("JNI: DeleteGlobalRef of an unknown reference");
+    if (!g_globals.erase(idOf(ref))) diagnostic("JNI: DeleteGlobalRef of an unknown reference");
 }
 
 void JNICALL deleteLocalRef(JNIEnv* env, jobject ref) {
     if (!ref) return;
     auto* t = state(env);
-    auto* h = reinterpret_cast<Handle*>(ref);
-    if (!t->locals.erase(h)) {
+    RefId id = idOf(ref);
+    if (!t->locals.erase(id)) {
         diagnostic("JNI: DeleteLocalRef of a reference this thread does not hold");
         return;
     }
     for (auto f = t->frames.rbegin(); f != t->frames.rend(); ++f) {
         for (auto it = f->begin(); it != f->end(); ++it) {
-            if (*it == h) {
+            if (*it == id) {
                 f->erase(it);
-                delete h;
                 return;
             }
         }

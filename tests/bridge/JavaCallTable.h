@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,8 @@ inline const std::vector<JavaCallCase>& javaCallCases() {
     };
     return cases;
 }
+
+inline void PrintTo(const JavaCallCase& c, std::ostream* os) { *os << c.wrapper; }
 
 inline std::string caseName(const testing::TestParamInfo<JavaCallCase>& info) { return info.param.wrapper; }
 

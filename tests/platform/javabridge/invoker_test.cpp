@@ -22,6 +22,8 @@ struct ExportCase {
     const char* args;  // as the probe export wrote them
 };
 
+void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.name; }
+
 const std::vector<ExportCase>& exportCases() {
     static const std::vector<ExportCase> cases = {
         {"NativeTnPlayGameMessageEnd", [] { natives::tnPlayGameMessageEnd("{\"cmd\":\"googlelogin\"}"); },
