@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <memory>
 
 #include "engine/Log.h"
@@ -249,12 +248,19 @@ DelayTime* DelayTime::clone() const { return DelayTime::create(_duration); }
 
 // --- Sequence ---
 
-Sequence* Sequence::create(FiniteTimeAction* first, ...) {
+namespace {
+std::vector<FiniteTimeAction*> upToFirstNull(const std::vector<FiniteTimeAction*>& actions) {
     std::vector<FiniteTimeAction*> list;
-    va_list args;
-    va_start(args, first);
-    for (FiniteTimeAction* a = first; a; a = va_arg(args, FiniteTimeAction*)) list.push_back(a);
-    va_end(args);
+    for (FiniteTimeAction* a : actions) {
+        if (!a) break;
+        list.push_back(a);
+    }
+    return list;
+}
+}  // namespace
+
+Sequence* Sequence::createFromList(const std::vector<FiniteTimeAction*>& actions) {
+    std::vector<FiniteTimeAction*> list = upToFirstNull(actions);
     auto* s = new Sequence();
     return finish(s, s->initWithActions(list));
 }
@@ -331,12 +337,8 @@ void Sequence::update(float t) { progressTo(this, _elapsed, _duration, t); }
 
 // --- Parallel ---
 
-Parallel* Parallel::create(FiniteTimeAction* first, ...) {
-    std::vector<FiniteTimeAction*> list;
-    va_list args;
-    va_start(args, first);
-    for (FiniteTimeAction* a = first; a; a = va_arg(args, FiniteTimeAction*)) list.push_back(a);
-    va_end(args);
+Parallel* Parallel::createFromList(const std::vector<FiniteTimeAction*>& actions) {
+    std::vector<FiniteTimeAction*> list = upToFirstNull(actions);
     auto* p = new Parallel();
     return finish(p, p->initWithActions(list));
 }

@@ -191,9 +191,13 @@ public:
 
 class Sequence : public ActionInterval {
 public:
-    // Null-terminated list.
-    static Sequence* create(FiniteTimeAction* first, ...);
+    // A list of actions, conventionally ended by nullptr; the first null ends the list.
+    template <class... Rest>
+    static Sequence* create(FiniteTimeAction* first, Rest... rest) {
+        return createFromList({first, static_cast<FiniteTimeAction*>(rest)...});
+    }
     static Sequence* create(const Vector<FiniteTimeAction*>& actions);
+    static Sequence* createFromList(const std::vector<FiniteTimeAction*>& actions);
     static Sequence* createWithTwoActions(FiniteTimeAction* a, FiniteTimeAction* b);
     Sequence* clone() const override;
     void startWithTarget(Node* target) override;
@@ -211,8 +215,13 @@ protected:
 
 class Parallel : public ActionInterval {
 public:
-    static Parallel* create(FiniteTimeAction* first, ...);
+    // A list of actions, conventionally ended by nullptr; the first null ends the list.
+    template <class... Rest>
+    static Parallel* create(FiniteTimeAction* first, Rest... rest) {
+        return createFromList({first, static_cast<FiniteTimeAction*>(rest)...});
+    }
     static Parallel* create(const Vector<FiniteTimeAction*>& actions);
+    static Parallel* createFromList(const std::vector<FiniteTimeAction*>& actions);
     Parallel* clone() const override;
     void startWithTarget(Node* target) override;
     void stop() override;
