@@ -79,6 +79,15 @@ TEST_F(Jvm, StringsCrossIntact) {
         env->DeleteLocalRef(back);
         env->DeleteLocalRef(s);
     }
+    // Malformed UTF-8 from outside reaches Java as U+FFFD, never as an invalid string.
+    jstring bad = Jni::newString(env, "x\xFF");
+    EXPECT_EQ(env->CallStaticIntMethod(length.cls, length.id, bad), 2);
+    EXPECT_FALSE(Jni::clearException(env));
+    auto badBack = static_cast<jstring>(env->CallStaticObjectMethod(echo.cls, echo.id, bad));
+    EXPECT_FALSE(Jni::clearException(env));
+    EXPECT_EQ(Jni::toUtf8(env, badBack), "x\xEF\xBF\xBD");
+    env->DeleteLocalRef(badBack);
+    env->DeleteLocalRef(bad);
     auto null = static_cast<jstring>(env->CallStaticObjectMethod(echo.cls, echo.id, nullptr));
     EXPECT_FALSE(Jni::clearException(env));
     EXPECT_EQ(Jni::toUtf8(env, null), "");
