@@ -11,6 +11,8 @@
 #include "javabridge/Jni.h"
 #include "javabridge/RegistryEnv.h"
 #include "probe_exports.h"
+#include "javabridge/Signature.h"
+#include "standin_rows.h"
 
 namespace {
 
@@ -101,6 +103,31 @@ TEST_F(JavaSideTest, ProfilesAnswerLanguageAndCountry) {
     EXPECT_TRUE(profileFromName("ko", p));
     EXPECT_EQ(p, Profile::Ko);
     EXPECT_FALSE(profileFromName("fr", p));
+}
+
+// The default profile answers every method the game calls, each in its own return kind.
+TEST_F(JavaSideTest, DefaultProfileAnswersEveryMethod) {
+    JavaSide::instance().loadProfile(Profile::En);
+    JNIEnv* env = registryEnv();
+    for (const auto& r : rows::all()) {
+        StaticMethod m;
+        ASSERT_TRUE(Jni::findStatic(m, r.cls, r.method, r.sig)) << r.method;
+        jvalue args[8] = {};  // zeros and null references
+        std::string answer;
+        switch (parseSignature(r.sig).result) {
+            case Kind::Void: env->CallStaticVoidMethodA(m.cls, m.id, args); break;
+            case Kind::Boolean: answer = env->CallStaticBooleanMethodA(m.cls, m.id, args) ? "true" : "false"; break;
+            case Kind::Int: answer = std::to_string(env->CallStaticIntMethodA(m.cls, m.id, args)); break;
+            default: {
+                auto s = static_cast<jstring>(env->CallStaticObjectMethodA(m.cls, m.id, args));
+                answer = Jni::toUtf8(env, s);
+                if (s) env->DeleteLocalRef(s);
+            }
+        }
+        EXPECT_EQ(answer, r.enDefault) << r.method;
+        Jni::release(m);
+    }
+    for (auto& d : engine::diagnostics("java")) ADD_FAILURE() << d.message;
 }
 
 TEST_F(JavaSideTest, EuConsentProcessEndsOnTheThirdQueryAfterTheRequest) {

@@ -10,6 +10,7 @@
 #include "javabridge/Jni.h"
 #include "javabridge/jvm/JvmHarness.h"
 #include "probe_exports.h"
+#include "standin_rows.h"
 
 using javabridge::Jni;
 using javabridge::StaticMethod;
@@ -120,6 +121,15 @@ TEST_F(Jvm, NativesBindByNameAndRunOnJavaThreads) {
     EXPECT_NE(g_pingThread, std::this_thread::get_id());
     EXPECT_TRUE(g_pingEnvMatches);  // the bridge hands out the Java thread's own environment
     EXPECT_EQ(jvm::recorder::invokeOnThread(kProbe, "native_echo", {"\xF0\x9F\x98\x80"}), "\xF0\x9F\x98\x80!");
+}
+
+// The stand-in classes declare every method the game calls, with its signature.
+TEST_F(Jvm, StandInClassesDeclareEveryCalledMethod) {
+    for (const auto& r : rows::all()) {
+        StaticMethod m;
+        EXPECT_TRUE(Jni::findStatic(m, r.cls, r.method, r.sig)) << r.cls << "." << r.method << r.sig;
+        Jni::release(m);
+    }
 }
 
 struct Declared {
