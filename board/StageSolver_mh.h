@@ -189,6 +189,54 @@ public:
     void removeAniSprite(engine::Node* node);
     void clearAniSprite();
 
+    // Family of list and node helpers (records are held by value in the lists).
+    void removeAllBlock();
+    void removeAllRemoveBlock();
+    void removeAllUndoBlock() { undoingList.clear(); }
+    void removeAllShuffleBlock() { shuffleList.clear(); }
+    void removeAllSelList() { freeList.clear(); }
+    void removeAllSideList() { sideList.clear(); }
+    void removeAllRemovePairList() { pairList.clear(); }
+    void removeAllOrderedRemovePairList() { undoList.clear(); }
+    void addSelList(int floor, int row, int column, int kind);
+    void removeSelList(int floor, int row, int column);
+    void removeSelList(_Block3Chk_mh* entry);
+    _Block3Chk_mh* getRandomSelPoint();
+    _Block3Chk_mh* getRandomSelPoint(int floor, int row, int column, int);
+    void addSideList(int floor, int row, int column);
+    void removeSideList(int floor, int row, int column);
+    void removeSideList(_Point3_mh* p);
+    _RemovePointPair_mh* addRemovePairList(int f1, int r1, int c1, int f2, int r2, int c2, int kind);
+    _RemovePointPair_mh* addRemovePairList(_Block3_mh* a, _Block3_mh* b);
+    void removeRemovePairList(int f1, int r1, int c1, int f2, int r2, int c2);
+    void removeRemovePairList(_RemovePointPair_mh* p);
+    bool isContainremovePairPoint(int floor, int row, int column) const;
+    bool isContainremovePairPoint(_Point3_mh* p) const;
+    _RemovePointPair_mh* addOrderedRemovePairList(int f1, int r1, int c1, int f2, int r2, int c2, int kind);
+    _RemovePointPair_mh* addOrderedRemovePairList(_Block3_mh* a, _Block3_mh* b);
+    void removeOrderedRemovePairList(int f1, int r1, int c1, int f2, int r2, int c2);
+    void removeOrderedRemovePairList(_RemovePointPair_mh* p);
+    void removeBlock(BlockData_mh* t);
+    void removeRemoveBlock(BlockData_mh* t);
+    void removeUndoBlock(BlockData_mh* t);
+    void removeShuffleBlock(BlockData_mh* t);
+    void removeBlockFromMapOnly(BlockData_mh* t);
+    void removeUndoBlockListOnly(BlockData_mh* t);
+    void removeShuffleBlockListOnly(BlockData_mh* t);
+    void addRemoveBlock(BlockData_mh* t) { removingList.push_back(t); }
+    void addUndoBlock(BlockData_mh* t) { undoingList.push_back(t); }
+    void addShuffleBlock(BlockData_mh* t);
+    BlockData_mh* getBlock(_Point3_mh* p) const { return p ? getBlock(p->floor, p->row, p->column) : nullptr; }
+    void setScaleOrigin(engine::Node* node);
+    void hideAndStopObject(engine::Node* node);
+    void hideObject(engine::Node* node);
+    void showObject(engine::Node* node);
+    static bool isSamePoint(_Point3_mh* a, _Point3_mh* b);
+    static bool isSameBlock(_Block3_mh* a, _Block3_mh* b) { return a->value == b->value; }
+    static bool isSameBlockValue(_Block3_mh* a, _Block3_mh* b) { return a->value == b->value; }
+    bool IsSolved() const { return false; }
+    void PrintBoard() const {}
+
     static int gameMode();
     int treasureIndex() const { return m_treasureIndex; }
 

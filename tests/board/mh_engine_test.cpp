@@ -390,6 +390,47 @@ TEST_F(MhEngine, NoLayoutNeverStartsOrBooks) {
     EXPECT_FALSE(g2.solver->hasLayout());
 }
 
+// Tiles really placed are what counts: a repeated code places one tile, an odd layout loses its
+// first cell, and the game stays winnable.
+TEST_F(MhEngine, RepeatedCodesDealOnlyPlacedTilesAndCanBeWon) {
+    const int a = MhAssets::code(0, 0, 0), b = MhAssets::code(0, 0, 4), c = MhAssets::code(0, 0, 8);
+    assets.writeFile("mh_stage_all.dat", {{a, a, b, c}, {a, b, c}});
+    for (int idx : {0, 1}) {
+        MhGame g(0, idx);
+        g.startToPlay();
+        ASSERT_EQ(g.solver->state, S::kPlay) << idx;
+        EXPECT_EQ(g.solver->remaining, 2) << idx;
+        EXPECT_EQ(g.solver->tileList.size(), 2u);
+        EXPECT_EQ(g.solver->getBlock(0, 0, 0), nullptr);  // the first code's cell is left out
+        ASSERT_TRUE(g.tapAPair());
+        ASSERT_TRUE(g.until([&] { return g.solver->state == S::kFinal; }, 200));
+        EXPECT_TRUE(g.solver->isWin);
+    }
+}
+
+TEST_F(MhEngine, VersusUndoSendsRestoreRecords) {
+    assets.writeFile("mh_stage_m_all.dat", {flat(16)});
+    MhGame g(1, 0);
+    g.startToPlay();
+    ASSERT_TRUE(g.tapAPair());
+    g.frames(30);
+    EXPECT_EQ(g.scene->count("sendMsg_TurnEnd"), 2);
+    ASSERT_TRUE(g.solver->unDo());
+    ASSERT_TRUE(g.until([&] { return g.solver->state == S::kPlay; }, 120));
+    EXPECT_EQ(g.scene->count("addMultiMyBlockSprite"), 2);
+    int restores = 0;
+    for (auto& call : g.scene->calls)
+        if (call.what == "sendMsg_TurnEnd" && call.args[4] == 1) ++restores;
+    EXPECT_EQ(restores, 2);
+    EXPECT_EQ(g.solver->myRemaining, 16);
+    // The last record carries the remaining count after landing and a slot holding a tile.
+    MhCall last;
+    for (auto& call : g.scene->calls)
+        if (call.what == "sendMsg_TurnEnd") last = call;
+    EXPECT_EQ(last.args[0], 16);
+    EXPECT_NE(g.solver->getBlock(last.args[1], last.args[3], last.args[2]), nullptr);
+}
+
 TEST_F(MhEngine, StageWrapAroundTable) {
     std::vector<std::vector<int>> records(1200, std::vector<int>{0, 2});
     assets.writeFile("mh_stage_all.dat", records);
