@@ -2,6 +2,7 @@
 
 #include "board/StageSolver_mh.h"
 #include "engine/engine.h"
+#include "foundation/ByteOrder.h"
 
 int PlayScene_mh::m_gamemode = 0;
 int PlayScene_mh::m_stageIdx = 0;
@@ -31,6 +32,21 @@ engine::Scene* PlayScene_mh::scene() {
     return s;
 }
 
+void PlayScene_mh::makeTurnEndRecord(int remaining, int removedCount, int floor, int column, int row, int action,
+                                     unsigned char out[16]) {
+    out[0] = 'k';
+    out[1] = 'w';
+    out[2] = 'p';
+    out[3] = 'z';
+    intToByte(1004, out + 4, 4);
+    intToByte(remaining, out + 8, 2);
+    intToByte(action, out + 10, 1);
+    intToByte(removedCount, out + 11, 2);
+    intToByte(floor, out + 13, 1);
+    intToByte(column, out + 14, 1);
+    intToByte(row, out + 15, 1);
+}
+
 bool PlayScene_mh::isTouchSwitchOn() const { return m_touchListener && m_touchListener->isEnabled(); }
 
 // Neutral bodies: what each of these shows, sends or stores is the screen's work.
@@ -43,6 +59,7 @@ void PlayScene_mh::refreshUi() {}
 void PlayScene_mh::showStart(float) {}
 void PlayScene_mh::resetStarPos_Stage() {}
 void PlayScene_mh::checkReview() {}
+// The record is built by makeTurnEndRecord; handing it to the transport is the versus work.
 void PlayScene_mh::sendMsg_TurnEnd(bool, int, int, int, int, int, int, int) {}
 void PlayScene_mh::sendMsg_GameEnd_Wait(int) {}
 void PlayScene_mh::removeOppBlockSprite(int, int, int) {}

@@ -54,6 +54,11 @@ public:
     virtual void sendMultiAchievement();
     virtual void sendMultiWinProgressAchievement();
 
+    // The 16-byte big-endian versus turn record: "kwpz", record id 1004, remaining tiles (2),
+    // action (1: 0 removed, 1 restored), removed-tile count (2), floor, column, row (1 each).
+    static void makeTurnEndRecord(int remaining, int removedCount, int floor, int column, int row, int action,
+                                  unsigned char out[16]);
+
     // The screen's touch switch: tile taps are refused while it is off.
     bool isTouchSwitchOn() const;
 

@@ -511,3 +511,14 @@ TEST_F(MhEngine, StateTableAndTutorials) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MhTurnRecord, BigEndianLayout) {
+    unsigned char rec[16];
+    PlayScene_mh::makeTurnEndRecord(0x0102, 0x0304, 7, 16, 9, 1, rec);
+    const unsigned char want[16] = {'k', 'w', 'p', 'z', 0, 0, 0x03, 0xEC, 0x01, 0x02, 1, 0x03, 0x04, 7, 16, 9};
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(rec[i], want[i]) << i;
+}
+
+}  // namespace
