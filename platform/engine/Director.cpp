@@ -272,6 +272,7 @@ void resetForTests() {
     Director::destroyInstance();  // in case a hook brought one up
     AutoreleasePool::drainAll();
     PackedTextures::reset();
+    View::resetContextAttributes();
     clearLog();
     clearDiagnostics();
     Clock::reset();

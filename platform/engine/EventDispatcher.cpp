@@ -254,11 +254,13 @@ void EventDispatcher::dispatchTouches(TouchPhase phase, const std::vector<TouchP
                 if (swallowed || event.isStopped()) break;
             }
         } else {
+            // The claimers among this event's listeners (still in the running scene, enabled).
             std::vector<EventListener*> claimers;
             auto it = _claims.find(id);
             if (it != _claims.end()) claimers = it->second;
-            for (EventListener* el : claimers) {
+            for (EventListener* el : oneByOne) {
                 auto* l = static_cast<TouchListenerOneByOne*>(el);
+                if (std::find(claimers.begin(), claimers.end(), el) == claimers.end()) continue;
                 if (!l->_registered || !l->_enabled) continue;
                 event.setCurrentTarget(l->_node);
                 std::function<void(Touch*, Event*)> fn = phase == TouchPhase::MOVED   ? l->onTouchMoved

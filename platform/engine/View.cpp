@@ -66,6 +66,12 @@ ContextAttributes View::getContextAttributes() {
     return g_attrs;
 }
 
+void View::resetContextAttributes() {
+    std::lock_guard<std::mutex> lock(g_attrMutex);
+    g_attrs = ContextAttributes();
+    g_attrsSet = false;
+}
+
 bool View::contextAttributesSet() {
     std::lock_guard<std::mutex> lock(g_attrMutex);
     return g_attrsSet;

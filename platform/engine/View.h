@@ -41,6 +41,7 @@ public:
     static void setContextAttributes(const ContextAttributes& attrs);
     static ContextAttributes getContextAttributes();
     static bool contextAttributesSet();
+    static void resetContextAttributes();
 
     View() = default;
 

@@ -146,6 +146,14 @@ TEST(Events, ClaimedTouchFollowsItsListener) {
     f.log.clear();
     f.w.touchMove(4, Vec2(2, 2));  // the touch is over: nothing
     EXPECT_TRUE(f.log.empty());
+
+    // A claimer whose node left the running scene hears nothing more of the touch.
+    a->retain();
+    f.w.touchDown(5, Vec2(1, 1));
+    a->removeFromParentAndCleanup(false);
+    f.w.touchUp(5, Vec2(1, 1));
+    EXPECT_EQ(f.log, (Log{"b:began", "a:began"}));
+    a->release();
 }
 
 TEST(Events, TouchLocationsAreDesignCoordinates) {
