@@ -17,6 +17,12 @@ class JavaCallsMissingJvm : public testing::TestWithParam<JavaCallCase> {
         std::string error;
         ASSERT_TRUE(javabridge::jvm::start(MISSING_CLASSPATH, &error)) << error;
     }
+    void SetUp() override { javabridge::jvm::takeOutput(); }
+    // The machine's JNI checks print a warning for any misuse of JNI by the call.
+    void TearDown() override {
+        std::string out = javabridge::jvm::takeOutput();
+        EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+    }
 };
 
 TEST_P(JavaCallsMissingJvm, SilentAndNeutral) {

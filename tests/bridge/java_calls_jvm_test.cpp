@@ -21,6 +21,12 @@ class JavaCallsJvm : public testing::TestWithParam<JavaCallCase> {
     void SetUp() override {
         ASSERT_NE(javabridge::jvm::vm(), nullptr);
         recorder::clear();
+        javabridge::jvm::takeOutput();
+    }
+    // The machine's JNI checks print a warning for any misuse of JNI by the call.
+    void TearDown() override {
+        std::string out = javabridge::jvm::takeOutput();
+        EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
     }
 };
 

@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <cstdarg>
+#include <cstdio>
+
 #include <mutex>
 
 #include "javabridge/Jni.h"
@@ -14,7 +17,24 @@ namespace {
 constexpr const char* kRecorder = "com/tovelan/standin/Recorder";
 
 std::mutex g_mutex;
+std::mutex g_outputMutex;
+std::string g_output;
 JavaVM* g_vm = nullptr;
+
+// Everything the machine prints passes here (its "vfprintf" hook): kept for the tests,
+// which fail on JNI warnings, and still shown.
+extern "C" jint JNICALL captureOutput(FILE* fp, const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    char buf[4096];
+    int n = std::vsnprintf(buf, sizeof buf, format, copy);
+    va_end(copy);
+    if (n > 0) {
+        std::lock_guard<std::mutex> lock(g_outputMutex);
+        g_output.append(buf, size_t(n) < sizeof buf ? size_t(n) : sizeof buf - 1);
+    }
+    return std::vfprintf(fp, format, args);
+}
 bool g_tried = false;
 std::string g_error;
 
@@ -75,13 +95,15 @@ bool start(const std::string& classPath, std::string* error) {
     if (!g_tried) {
         g_tried = true;
         std::string cp = "-Djava.class.path=" + classPath;
-        JavaVMOption options[3];
+        JavaVMOption options[4];
         options[0].optionString = const_cast<char*>(cp.c_str());
         options[1].optionString = const_cast<char*>("-Xcheck:jni");  // the machine checks every JNI use
         options[2].optionString = const_cast<char*>("-Xrs");         // leave the process's signals alone
+        options[3].optionString = const_cast<char*>("vfprintf");
+        options[3].extraInfo = reinterpret_cast<void*>(&captureOutput);
         JavaVMInitArgs args;
         args.version = JNI_VERSION_1_8;
-        args.nOptions = 3;
+        args.nOptions = 4;
         args.options = options;
         args.ignoreUnrecognized = JNI_FALSE;
         JNIEnv* e = nullptr;
@@ -100,6 +122,13 @@ bool start(const std::string& classPath, std::string* error) {
 JavaVM* vm() {
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_vm;
+}
+
+std::string takeOutput() {
+    std::lock_guard<std::mutex> lock(g_outputMutex);
+    std::string out;
+    out.swap(g_output);
+    return out;
 }
 
 std::vector<std::string> declaredNatives(const std::string& classPath) {

@@ -15,6 +15,8 @@ namespace javabridge::jvm {
 // classPath: jar files or folders joined by ':'.
 bool start(const std::string& classPath, std::string* error = nullptr);
 JavaVM* vm();
+// What the machine printed since the last call (its JNI checks' warnings among it).
+std::string takeOutput();
 
 // Binds every native method the class declares to the exported function of its JNI name
 // found in this process, as the machine does for a loaded library. Returns the names of

@@ -45,8 +45,30 @@ class Jvm : public testing::Test {
     void SetUp() override {
         ASSERT_NE(jvm::vm(), nullptr);
         probe::clear();
+        jvm::takeOutput();
+    }
+    void TearDown() override {
+        std::string out = jvm::takeOutput();
+        EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
     }
 };
+
+// The machine's JNI checks report misuse, and the fixture sees it: a call made while a
+// possible exception was not checked.
+TEST_F(Jvm, JniMisuseIsSeen) {
+    StaticMethod m;
+    ASSERT_TRUE(Jni::findStatic(m, kProbe, "length", "(Ljava/lang/String;)I"));
+    jstring s = Jni::newString(m.env, "x");
+    m.env->CallStaticIntMethod(m.cls, m.id, s);
+    m.env->DeleteLocalRef(s);
+    m.env->CallStaticIntMethod(m.cls, m.id, nullptr);  // throws: null text
+    jstring t = m.env->NewStringUTF("y");  // no exception check before this call
+    m.env->ExceptionClear();
+    if (t) m.env->DeleteLocalRef(t);
+    Jni::release(m);
+    std::string out = jvm::takeOutput();
+    EXPECT_NE(out.find("WARNING in native method"), std::string::npos) << out;
+}
 
 TEST_F(Jvm, MissingClassOrMethodIsClearedAndFalse) {
     StaticMethod m;
