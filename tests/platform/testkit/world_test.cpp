@@ -123,6 +123,16 @@ TEST(World, FindsNodesByPath) {
     EXPECT_EQ(w.find("**/[Deep]"), s.inner);
     auto all = w.findAll([](Node* n) { return n->getTag() == 12; });
     EXPECT_EQ(all.size(), 2u);
+
+    // Frame names hold slashes; a filter keeps them whole.
+    World::registerFrameSource([](Node* n, std::string* out) {
+        if (n->getName() != "button" || n->getTag() != 12) return false;
+        *out = "game/mh/btn_pause.webp";
+        return true;
+    });
+    EXPECT_EQ(w.find("**/{frame=game/mh/btn_pause.webp}"), s.button);
+    EXPECT_EQ(w.find("*/panel/{frame=game/mh/btn_pause.webp}/deep"), s.inner);
+    EXPECT_EQ(World::frameName(s.button), "game/mh/btn_pause.webp");
 }
 
 TEST(World, InspectsVisibilityPositionsAndHits) {
