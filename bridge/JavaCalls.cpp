@@ -1,7 +1,6 @@
 #include "bridge/JavaCalls.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <vector>
 
 #include "foundation/tnutils.h"
