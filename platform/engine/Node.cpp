@@ -151,6 +151,7 @@ Node* Node::getChildByName(const std::string& name) const {
 }
 
 void Node::setLocalZOrder(int z) {
+    if (z == _localZOrder) return;
     if (_parent) {
         _parent->reorderChild(this, z);
     } else {

@@ -73,7 +73,9 @@ void Scheduler::addOrUpdateTimer(void* target, Ref* ref, TimerSelector sel, std:
         diag("scheduler", "schedule without a target");
         return;
     }
-    if (paused) _pausedTargets.insert(target);
+    // The flag sets the state of a target that has nothing scheduled yet; a target with live
+    // entries keeps its state (pausing it would stop its other timers too).
+    if (paused && _entriesPerTarget.find(target) == _entriesPerTarget.end()) _pausedTargets.insert(target);
     const double iv = interval > 0.f ? static_cast<double>(interval) : 0.0;
     if (Timer* t = findTimer(target, sel, key)) {
         // One entry per key: the new timing applies, the accumulated time stays.
@@ -176,7 +178,7 @@ void Scheduler::unscheduleAll() {
 
 void Scheduler::scheduleUpdate(std::function<void(float)> fn, void* target, int priority, bool paused) {
     if (!target || !fn) return;
-    if (paused) _pausedTargets.insert(target);
+    if (paused && _entriesPerTarget.find(target) == _entriesPerTarget.end()) _pausedTargets.insert(target);
     for (auto& u : _updates) {
         if (!u->dead && u->target == target) {
             if (u->priority == priority) return;

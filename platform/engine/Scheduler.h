@@ -21,6 +21,8 @@ using TimerSelector = void (Ref::*)(float);
 
 constexpr unsigned REPEAT_FOREVER = UINT_MAX;
 
+// `paused` when scheduling: the state of a target that has nothing scheduled yet. A target
+// that is paused (or has live entries) keeps its state.
 class Scheduler {
 public:
     // Tolerance when comparing accumulated time with a target time.

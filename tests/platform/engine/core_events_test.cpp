@@ -90,7 +90,11 @@ TEST(Events, ReorderingChangesTheOrder) {
     f.w.tap(Vec2(1, 1));
     EXPECT_EQ(f.log, (Log{"b:began", "a:began"}));
     f.log.clear();
-    a->setLocalZOrder(0);  // same z, new arrival: now after b
+    a->setLocalZOrder(0);  // no change of z: order kept
+    f.w.tap(Vec2(1, 1));
+    EXPECT_EQ(f.log, (Log{"b:began", "a:began"}));
+    f.log.clear();
+    f.scene->reorderChild(a, 0);  // same z, new arrival: now after b
     f.w.tap(Vec2(1, 1));
     EXPECT_EQ(f.log, (Log{"a:began", "b:began"}));
 }

@@ -201,6 +201,23 @@ TEST(Scheduler, PausedTargetsKeepTheirTime) {
     m->resume();
     w.step();
     EXPECT_EQ(m->runs, 1);
+
+    // Scheduling paused on a target with running timers leaves those timers running.
+    Scheduler* s = Director::getInstance()->getScheduler();
+    int poll = 0;
+    s->schedule([&](float) { ++poll; }, m, 0.f, REPEAT_FOREVER, 0.f, true, "poll");
+    w.step(2);
+    EXPECT_EQ(m->runs, 3);
+    EXPECT_EQ(poll, 2);
+    // On a fresh target the flag starts it paused.
+    int fresh = 0, freshTarget = 0;
+    s->schedule([&](float) { ++fresh; }, &freshTarget, 0.f, REPEAT_FOREVER, 0.f, true, "f");
+    w.step(2);
+    EXPECT_EQ(fresh, 0);
+    s->resumeTarget(&freshTarget);
+    w.step();
+    EXPECT_EQ(fresh, 1);
+    s->unscheduleAllForTarget(&freshTarget);
     n->release();
     m->release();
 }
