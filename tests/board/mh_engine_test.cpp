@@ -214,6 +214,22 @@ TEST_F(MhEngine, VersusAgainstComputerThatPlaysOn) {
     EXPECT_EQ(g.scene->count("sendMsg_GameEnd_Wait"), 2);
 }
 
+TEST_F(MhEngine, VersusComputerClearsFirstAndPlayerLoses) {
+    assets.writeFile("mh_stage_m_all.dat", {flat(2)});
+    MhGame g(1, 0, true);
+    g.startToPlay();
+    g.solver->aiActive = true;
+    ASSERT_TRUE(g.until([&] { return g.solver->state == S::kFinal; }, 60 * 5));
+    EXPECT_FALSE(g.solver->isWin);
+    EXPECT_EQ(g.solver->oppRemaining, 0);
+    EXPECT_EQ(g.solver->remaining, 2);
+    EXPECT_TRUE(g.scene->has("showEffectLayer", {7, 2}));
+    EXPECT_TRUE(g.scene->has("sendMsg_GameEnd_Wait", {1}));
+    EXPECT_EQ(g.services.get("lose"), 1);
+    EXPECT_EQ(g.services.get("win"), 0);
+    EXPECT_FALSE(g.solver->aiActive);
+}
+
 TEST_F(MhEngine, TapsSelectDeselectMoveAndRefuse) {
     // Short rows: every tile free except the middle one of the row of three.
     std::vector<int> codes;
