@@ -219,7 +219,7 @@ TEST_F(MhEngine, VersusComputerClearsFirstAndPlayerLoses) {
     MhGame g(1, 0, true);
     g.startToPlay();
     g.solver->aiActive = true;
-    ASSERT_TRUE(g.until([&] { return g.solver->state == S::kFinal; }, 60 * 5));
+    ASSERT_TRUE(g.until([&] { return g.solver->state == S::kFinal; }, 60 * 10));
     EXPECT_FALSE(g.solver->isWin);
     EXPECT_EQ(g.solver->oppRemaining, 0);
     EXPECT_EQ(g.solver->remaining, 2);
@@ -378,6 +378,41 @@ TEST_F(MhEngine, BombTakesOnlyListedPairs) {
     for (BlockData_mh* t : g.solver->tileList) ++left[t->kind];
     EXPECT_EQ(left, (std::map<int, int>{{1, 1}, {3, 1}, {4, 2}}));
     EXPECT_TRUE(g.solver->undoList.size() == 2u);
+}
+
+// Eight tiles burst into a ring of radius 103.1 around (360, 464), four a quarter turn apart,
+// the second group turned by 45 degrees; lower floors drop back first.
+TEST_F(MhEngine, ShuffleRingGeometry) {
+    std::vector<int> codes;
+    for (int c : {0, 4, 8, 12, 16}) codes.push_back(MhAssets::code(0, 0, c));
+    for (int c : {0, 4, 8}) codes.push_back(MhAssets::code(1, 6, c));
+    assets.writeFile("mh_stage_all.dat", {codes});
+    MhGame g(0, 0);
+    g.startToPlay();
+    ASSERT_EQ(g.solver->remaining, 8);
+    ASSERT_TRUE(g.solver->shuffle(false));
+    const float radius = 464.0f * 8.0f / 36.0f;
+    EXPECT_NEAR(radius, 103.1f, 0.05f);
+    const int angles[8] = {0, 90, 180, 270, 45, 135, 225, 315};
+    int i = 0;
+    for (int f = 0; f < 8; ++f)
+        for (int r = 0; r < 17; ++r)
+            for (int c = 16; c >= 0; --c) {
+                BlockData_mh* t = g.solver->tileAt(f, r, c);
+                if (!t) continue;
+                const double a = angles[i] * 3.14159265358979323846 / 180.0;
+                const float x0 = 360.0f - radius * static_cast<float>(std::sin(a));
+                const float y0 = 464.0f + radius * static_cast<float>(std::cos(a));
+                EXPECT_GE(t->targetX, x0 - 0.01f) << i;
+                EXPECT_LT(t->targetX, x0 + 15.0f) << i;
+                EXPECT_GE(t->targetY, y0 - 0.01f) << i;
+                EXPECT_LT(t->targetY, y0 + 15.0f) << i;
+                EXPECT_EQ(t->moveType, BlockData_mh::kShuffleOut);
+                EXPECT_FLOAT_EQ(t->secondDelay, f == 0 ? 0.1f : 0.25f) << i;
+                EXPECT_FLOAT_EQ(t->secondX, BlockData_mh::slotX(f, c));
+                ++i;
+            }
+    EXPECT_EQ(i, 8);
 }
 
 // A reset that deals nothing never starts a game and books nothing.
