@@ -183,6 +183,12 @@ public:
     // (frame name, text) for test output. Subclasses override.
     virtual std::string typeNameForTests() const;
     virtual std::string describeForTests() const { return {}; }
+    // Text typed by a test as if through the platform keyboard; input widgets override
+    // and answer true.
+    virtual bool typeTextForTests(const std::string& text) {
+        (void)text;
+        return false;
+    }
 
     // A fresh arrival stamp (used when a child is added or its z changes).
     static uint64_t nextArrival();

@@ -337,6 +337,8 @@ void World::back() {
     releaseKey(KeyCode::BACK);
 }
 
+bool World::typeInto(Node* box, const std::string& text) { return box && box->typeTextForTests(text); }
+
 // --- Lifecycle ---
 
 void World::background() {

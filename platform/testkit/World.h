@@ -77,6 +77,9 @@ public:
     void pressKey(engine::KeyCode key);
     void releaseKey(engine::KeyCode key);
     void back();
+    // Types text into an input widget (one that answers Node::typeTextForTests); false when
+    // the node takes no text.
+    bool typeInto(Node* box, const std::string& text);
 
     // --- Lifecycle, as the platform calls the application ---
     void background();

@@ -218,3 +218,21 @@ TEST(World, ExtensionsLiveAsLongAsTheWorld) {
     EXPECT_EQ(Record::destroyed(), 1);
     EXPECT_EQ(torn, 1);
 }
+
+TEST(World, TypesIntoWidgetsThatTakeText) {
+    struct Field : Node {
+        std::string text;
+        bool typeTextForTests(const std::string& t) override {
+            text += t;
+            return true;
+        }
+    };
+    World w;
+    auto* f = new Field();
+    EXPECT_TRUE(w.typeInto(f, "abc"));
+    EXPECT_EQ(f->text, "abc");
+    Node* plain = Node::create();
+    EXPECT_FALSE(w.typeInto(plain, "x"));
+    EXPECT_FALSE(w.typeInto(nullptr, "x"));
+    f->release();
+}
