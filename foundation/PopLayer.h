@@ -17,6 +17,7 @@ public:
     static PopLayer* create();
     static engine::Scene* scene();
 
+    using TnLayer::init;
     bool init() override;
 
     virtual engine::Label* getMessageLabel();

@@ -19,9 +19,9 @@ using engine::ShaderProgram;
 ShaderProgram* buildProgram(const char* fragment) {
     ShaderProgram* program = new ShaderProgram();
     program->initWithFiles("raw/vertex.vsh", fragment);
-    program->bindAttribute(ShaderProgram::ATTRIBUTE_NAME_POSITION, ShaderProgram::VERTEX_ATTRIB_POSITION);
-    program->bindAttribute(ShaderProgram::ATTRIBUTE_NAME_COLOR, ShaderProgram::VERTEX_ATTRIB_COLOR);
-    program->bindAttribute(ShaderProgram::ATTRIBUTE_NAME_TEX_COORD, ShaderProgram::VERTEX_ATTRIB_TEX_COORD);
+    program->bindAttribute(ShaderProgram::ATTRIBUTE_POSITION, ShaderProgram::VERTEX_ATTRIB_POSITION);
+    program->bindAttribute(ShaderProgram::ATTRIBUTE_COLOR, ShaderProgram::VERTEX_ATTRIB_COLOR);
+    program->bindAttribute(ShaderProgram::ATTRIBUTE_TEX_COORD, ShaderProgram::VERTEX_ATTRIB_TEX_COORD);
     program->link();
     program->refreshStandardUniforms();
     return program;
