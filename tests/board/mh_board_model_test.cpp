@@ -2,6 +2,8 @@
 // board model.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <tuple>
 
 #include "board/BoardModel_mh.h"
@@ -339,6 +341,49 @@ TEST(MhShuffle, PartnerPrefersFreeTiles) {
     }
     int f = 0, r = 0, c = 0;
     EXPECT_FALSE(fx.model.getPosAtValue(7, &f, &r, &c));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> readAsset(const char* name) {
+    const char* src = std::getenv("GAME_SOURCE_DIR");
+    std::string path = std::string(src ? src : ".") + "/assets/" + name;
+    std::vector<uint8_t> bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        uint8_t buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+// Every shipped layout (a sample of each file) deals in pairs and shuffles into a playable board.
+TEST(MhShippedLayouts, DealAndShuffle) {
+    for (const char* name : {"raw/mh_stage_all.dat", "raw/mh_stage_m_all.dat", "raw/mh_stage_a_all.dat"}) {
+        std::vector<uint8_t> bytes = readAsset(name);
+        const int n = stageFileRecordCount(bytes.data(), bytes.size());
+        ASSERT_GT(n, 0) << name;
+        const int step = n > 40 ? n / 40 : 1;
+        for (int i = 0; i < n; i += step) {
+            StageData_mh d;
+            ASSERT_TRUE(d.setDataByte(bytes.data(), bytes.size(), i)) << name << " " << i;
+            signed char map[8][17][17];
+            std::vector<_Block3_mh> q;
+            tnutils::srand(static_cast<unsigned>(i));
+            const int dealt = BoardModel_mh::planDeal(d, 0, map, q);
+            EXPECT_EQ(dealt % 2, 0);
+            MhBoardFixture fx;
+            for (auto& b : q) fx.put(b.value - 1, b.floor, b.row, b.column);
+            for (auto& kv : fx.kindCounts()) EXPECT_EQ(kv.second % 2, 0) << name << " " << i;
+            if (dealt == 0) continue;
+            fx.model.procShuffle();
+            EXPECT_TRUE(fx.model.getCanSelectCnt() < 2 || fx.model.getEliminations() > 0) << name << " " << i;
+            EXPECT_TRUE(fx.slotsConsistent());
+        }
+    }
 }
 
 }  // namespace

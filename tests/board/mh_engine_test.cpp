@@ -323,6 +323,31 @@ TEST_F(MhEngine, UndoRestoresNewestFirstAndCountsOnLanding) {
     EXPECT_FALSE(g.solver->unDo());
 }
 
+// While the engine does not run, time stands still but the flights of play go on.
+TEST_F(MhEngine, PausedEngineKeepsTimeButFlightsMove) {
+    assets.writeFile("mh_stage_all.dat", {flat(16)});
+    MhGame g(0, 0);
+    g.startToPlay();
+    g.frames(30);
+    const float t0 = g.solver->elapsed;
+    EXPECT_GT(t0, 0.0f);
+    ASSERT_TRUE(g.tapAPair());
+    g.solver->pauseGame();
+    g.frames(30);
+    EXPECT_FLOAT_EQ(g.solver->elapsed, t0);
+    EXPECT_TRUE(g.solver->removingList.empty());
+    // The scene's pause state steps no flight.
+    g.solver->resumeGame();
+    ASSERT_TRUE(g.tapAPair());
+    g.solver->savedState = g.solver->state;
+    g.solver->changeState(S::kPause);
+    g.frames(30);
+    EXPECT_EQ(g.solver->removingList.size(), 2u);
+    g.solver->changeState(g.solver->savedState);
+    g.frames(30);
+    EXPECT_TRUE(g.solver->removingList.empty());
+}
+
 TEST_F(MhEngine, HintBombAndShuffleItems) {
     assets.writeFile("mh_stage_all.dat", {flat(16)});
     MhGame g(0, 0);
