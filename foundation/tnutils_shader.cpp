@@ -2,14 +2,10 @@
 
 #include "engine/Sprite.h"
 
-#if __has_include("engine/ShaderProgram.h")
 #include "engine/ShaderProgram.h"
-#define FOUNDATION_HAVE_SHADERS 1
-#endif
 
 namespace tnutils {
 
-#ifdef FOUNDATION_HAVE_SHADERS
 namespace {
 
 using engine::ProgramState;
@@ -61,15 +57,5 @@ void removeShader(engine::Sprite* sprite) {
     sprite->setProgram(standard);
     sprite->setProgramState(ProgramState::forProgram(standard));
 }
-#else
-// Built without the engine's GL programs: the sprites keep their standard look.
-void selectSprite(engine::Sprite*) {}
-void selectSprite2(engine::Sprite*) {}
-void graySprite(engine::Sprite*) {}
-void blurSprite(engine::Sprite*) {}
-void alphaSprite(engine::Sprite*) {}
-void bluralphaSprite(engine::Sprite*) {}
-void removeShader(engine::Sprite*) {}
-#endif
 
 }  // namespace tnutils
