@@ -530,8 +530,16 @@ void StageSolver_mh::showHintLooks() {
     setHintOn(hintTile1, hintTile2);
 }
 
+void StageSolver_mh::clearSelection() {
+    if (hasSelection && selectedTile) selectedTile->setState(BlockData_mh::kNormal);
+    hasSelection = false;
+    selectedTile = nullptr;
+}
+
 bool StageSolver_mh::unDo() {
     if (undoList.empty()) return false;
+    // The restored tiles may cover the selected one: a selection does not survive an undo.
+    clearSelection();
     changeState(kUndo);
     const _RemovePointPair_mh rec = undoList.back();
     undoList.pop_back();
@@ -587,6 +595,8 @@ void StageSolver_mh::setShowNoTouchOn() {
 bool StageSolver_mh::shuffle(bool automatic) {
     // A shuffle already flying is not restarted: its tiles would be queued twice.
     if (state == kShuffle) return false;
+    // Tiles change places: a selection made before would pair with a tile that may be covered.
+    clearSelection();
     sceneShuffle = !automatic;
     changeState(kShuffle);
     procShuffle();

@@ -249,6 +249,7 @@ private:
     void bookStage(bool won);
     void startShuffleAnimation();
     void showHintLooks();
+    void clearSelection();
 
     int m_dealt;
     int m_treasureIndex;

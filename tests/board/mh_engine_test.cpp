@@ -300,7 +300,15 @@ TEST_F(MhEngine, UndoRestoresNewestFirstAndCountsOnLanding) {
     EXPECT_EQ(g.solver->remaining, 12);
     EXPECT_EQ(g.solver->removedCount, 4);
 
+    // A selection does not survive the undo (the restored tiles may cover it).
+    g.solver->checkBlockState();
+    BlockData_mh* sel = g.solver->getBlock(g.solver->freeList[0].floor, g.solver->freeList[0].row,
+                                           g.solver->freeList[0].column);
+    ASSERT_TRUE(g.tap(sel));
+    ASSERT_TRUE(g.solver->hasSelection);
     ASSERT_TRUE(g.solver->unDo());
+    EXPECT_FALSE(g.solver->hasSelection);
+    EXPECT_EQ(g.solver->selectedTile, nullptr);
     EXPECT_EQ(g.solver->state, S::kUndo);
     EXPECT_EQ(g.solver->remaining, 12);
     ASSERT_EQ(g.solver->undoingList.size(), 2u);
