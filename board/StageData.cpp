@@ -1,0 +1,122 @@
+#include "board/StageData.h"
+
+#include <cstdlib>
+
+#include "board/StageData_mh.h"
+
+namespace {
+
+unsigned readBE(const unsigned char* p, int n) {
+    unsigned v = 0;
+    for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+constexpr size_t kHeader = 20;
+constexpr size_t kRecordHead = 16;
+
+// Leading decimal integer of a token (optional sign); 0 when it does not begin with a number.
+int tokenInt(const std::string& s) { return static_cast<int>(std::strtol(s.c_str(), nullptr, 10)); }
+
+}  // namespace
+
+StageData::StageData()
+    : tileCount(0), extra{0, 0}, rowCount(0), colCount(0), kindCount(0), targetPairs(0),
+      cells(new std::vector<int>()), stageId(0) {}
+
+StageData::~StageData() {
+    cells->clear();
+    delete cells;
+}
+
+StageData* StageData::init() {
+    stageId = 0;
+    tileCount = 0;
+    extra[0] = extra[1] = 0;
+    rowCount = colCount = kindCount = targetPairs = 0;
+    return this;
+}
+
+void StageData::clearData() { cells->clear(); }
+
+int StageData::cellAt(int row, int column) const {
+    if (row < 0 || column < 0 || row >= rowCount || column >= colCount) return 0;
+    const size_t n = static_cast<size_t>(row) * colCount + column;
+    return n < cells->size() ? (*cells)[n] : 0;
+}
+
+void StageData::build(int id, int w, int h, int k, int target, int e0, int e1, const std::vector<int>& inner) {
+    cells->clear();
+    stageId = id;
+    colCount = w + 2;
+    rowCount = h + 2;
+    kindCount = k < 1 ? 1 : (k > kMaxKinds ? kMaxKinds : k);
+    targetPairs = target < 1 ? 1 : target;
+    extra[0] = e0;
+    extra[1] = e1;
+    size_t next = 0;
+    int count = 0;
+    cells->reserve(static_cast<size_t>(rowCount) * colCount);
+    for (int i = 0; i < rowCount * colCount; ++i) {
+        const int r = i / colCount, c = i % colCount;
+        int v = 0;
+        if (r != 0 && r != rowCount - 1 && c != 0 && c != colCount - 1) v = inner[next++];
+        cells->push_back(v);
+        count += v == 1;
+    }
+    // An odd tile count could never be cleared: the first tile cell is left empty.
+    if (count % 2 != 0) {
+        for (int& v : *cells)
+            if (v == 1) {
+                v = 0;
+                break;
+            }
+        --count;
+    }
+    tileCount = count;
+}
+
+bool StageData::setDataByteOne(const unsigned char* record, size_t size) {
+    if (!record || size < kRecordHead) return false;
+    const int w = record[4], h = record[5];
+    const size_t n = static_cast<size_t>(w) * h;
+    if (kRecordHead + n > size) return false;
+    std::vector<int> inner(record + kRecordHead, record + kRecordHead + n);
+    build(static_cast<int>(readBE(record, 4)), w, h, record[6], record[7], static_cast<int>(readBE(record + 8, 4)),
+          static_cast<int>(readBE(record + 12, 4)), inner);
+    return true;
+}
+
+bool StageData::setDataByte(const unsigned char* file, size_t size, int index) {
+    if (!file || size < 4 || index < 0) return false;
+    const unsigned n = static_cast<unsigned>(stageFileRecordCount(file, size));
+    if (static_cast<unsigned>(index) >= n) return false;
+    const size_t tableEnd = kHeader + 4 * static_cast<size_t>(n);
+    if (tableEnd > size) return false;
+    const size_t offset = readBE(file + kHeader + 4 * static_cast<size_t>(index), 4);
+    if (offset > size - tableEnd) return false;
+    const size_t start = tableEnd + offset;
+    return setDataByteOne(file + start, size - start);
+}
+
+bool StageData::setDataStr(const std::string& text) {
+    std::vector<std::string> tokens;
+    size_t from = 0;
+    while (true) {
+        const size_t bar = text.find('|', from);
+        tokens.push_back(text.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+        if (bar == std::string::npos) break;
+        from = bar + 1;
+    }
+    if (tokens.size() < 7) return false;
+    const int w = tokenInt(tokens[1]), h = tokenInt(tokens[2]);
+    if (w < 0 || h < 0 || w > 255 || h > 255) return false;
+    const size_t n = static_cast<size_t>(w) * h;
+    if (tokens.size() < 7 + n) return false;
+    std::vector<int> inner;
+    inner.reserve(n);
+    for (size_t i = 0; i < n; ++i) inner.push_back(tokenInt(tokens[7 + i]));
+    build(tokenInt(tokens[0]), w, h, tokenInt(tokens[3]), tokenInt(tokens[4]), tokenInt(tokens[5]),
+          tokenInt(tokens[6]), inner);
+    return true;
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The Shisen-sho play screen as far as the board engine reaches it: the play selection, the
+// operations the engine calls and the nodes and fields it uses. The screen itself (its build,
+// overlays, HUD, versus exchange and results) is added by the play-scene work; until then the
+// operations below have neutral bodies, and tests stand in for the scene by overriding them.
+
+#include <string>
+
+#include "foundation/TnLayer.h"
+
+namespace engine {
+class Node;
+class Scene;
+}  // namespace engine
+class StageSolver;
+class TNZoomScrollView;
+
+class PlayScene : public TnLayer {
+public:
+    // Play selection, written by the menu before the screen is loaded.
+    static int m_gamemode;  // 0 stage, 1 versus, 2 arcade
+    static int m_stageIdx;
+    static int m_levelIdx;
+    static bool m_bMultiAiPlayer;
+
+    static engine::Scene* scene();
+
+    PlayScene();
+    ~PlayScene() override;
+
+    // ---- engine calls ----
+    virtual void setPaues(bool pause);
+    virtual void onPurchasedEnd(std::string text);
+    virtual void showEffectLayer(int type, int kind);
+    virtual void hideEffectLayer(float dt);
+    virtual void hideOppWaitEffect(float dt);
+    virtual void refreshUi();
+    virtual void showStart(float dt);
+    virtual void showArcadeReset(float dt);
+    virtual void resetStarPos_Stage();
+    virtual void checkReview();
+    virtual void sendMsg_TurnEnd(bool, int, int, int remaining, int floor, int column, int row, int action);
+    virtual void sendMsg_GameEnd_Wait(int result);
+    virtual void removeOppBlockSprite(int floor, int row, int column);
+    virtual void addMultiMyBlockSprite(int floor, int row, int column);
+    virtual void removeMultiMyBlockSprite(int floor, int row, int column);
+    virtual void reFreshOppBoard();
+    virtual void reFreshMultiMyBoard();
+    virtual void sendLeaderBoardScore_SingleClear();
+    virtual void sendLeaderBoardScore_SingleStar();
+    virtual void sendLeaderBoardScore_MultiWin();
+    virtual void sendLeaderBoardScore_ArcadeScore();
+    virtual void sendMultiAchievement();
+    virtual void sendSingleAchievement();
+    virtual void sendSingleAchievement2();
+    virtual void sendProgressAchievement();
+    virtual void sendMultiWinProgressAchievement();
+
+    // The screen's touch switch: tile taps are refused while it is off.
+    bool isTouchSwitchOn() const;
+    // The screen's base scale: the board view's current zoom (1 without a view).
+    virtual float baseScale() const;
+
+    std::string typeNameForTests() const override { return "PlayScene"; }
+
+    // ---- scene members the engine uses ----
+    StageSolver* m_solver;
+    engine::Node* m_tileLayer;          // board node: tile and barricade images
+    engine::Node* m_effectFollowLayer;  // effect layer over the board
+    engine::Node* m_itemUseLayer;       // the two item-use overlay nodes
+    engine::Node* m_itemUseLayer2;
+    engine::Node* m_itemIndicator[3];   // armed marks: bomb, row missile, column missile
+    engine::Node* m_hudLayer;           // item bar (undo start point)
+    engine::Node* m_versusHud;          // versus panel (undo start point in versus)
+    TNZoomScrollView* m_boardScroll;
+    bool m_bFirstClear;
+    int m_tutorPage;
+    int m_lastTurnIndex;
+};
