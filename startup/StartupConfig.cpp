@@ -1,0 +1,30 @@
+#include "startup/StartupConfig.h"
+
+#include <type_traits>
+
+#include "startup/JsonRead.h"
+
+StartupConfig& startupConfig() {
+    static StartupConfig config;
+    return config;
+}
+
+bool StartupConfig::applyJson(const std::string& text) {
+    Json::Value v;
+    if (!jsonread::parse(text, v) || !v.isObject()) return false;
+    auto text_ = [&](const char* key, std::string& field) {
+        if (jsonread::member(v, key).isString()) field = jsonread::member(v, key).asString();
+    };
+    auto number = [&](const char* key, long lo, long hi, auto& field) {
+        const Json::Value& m = jsonread::member(v, key);
+        if (m.isInt() && m.asInt() >= lo && m.asInt() <= hi) field = static_cast<std::remove_reference_t<decltype(field)>>(m.asInt());
+    };
+    text_("documentServer", documentServer);
+    text_("policyServer", policyServer);
+    text_("consentInfoHost", consentInfoHost);
+    text_("billServerIp", billServerIp);
+    number("billLivePort", 1, 65535, billLivePort);
+    number("billTestPort", 1, 65535, billTestPort);
+    number("billMask", 0, 255, billMask);
+    return true;
+}
