@@ -26,6 +26,11 @@ namespace {
 GameServices* svc() { return gameServices(); }
 void sound(const char* key) { svc()->playSoundEffect(key); }
 
+// Frame times summed in float fall a hair short of a whole number of seconds; thresholds allow
+// for it so that a wait of a whole number of frames ends on that frame.
+constexpr float kTimeEps = 1e-4f;
+bool reached(float t, float limit) { return t + kTimeEps >= limit; }
+
 engine::Node* asNode(engine::skel::SkeletonNode* n) {
 #ifdef SS_HAVE_SKEL
     return n;
@@ -1190,12 +1195,12 @@ void StageSolver::onTimer(float dt) {
     if (mode != kModeArcade && remaining < 1) running = false;
     if (running && state == kPlay) {
         idleTime += dt;
-        if (idleTime >= 10.0f) {
+        if (reached(idleTime, 10.0f)) {
             idleTime = 0;
             setHint();
         }
         elapsed += dt;
-        if (mode != kModeStage && elapsed >= timeLimit) changeState(kTimeOver);
+        if (mode != kModeStage && reached(elapsed, timeLimit)) changeState(kTimeOver);
     }
     switch (state) {
         case kIntro:
@@ -1232,7 +1237,7 @@ void StageSolver::onTimer(float dt) {
             break;
         case kNoMoves:
             stateTime += dt;
-            if (stateTime >= 1.0f) {
+            if (reached(stateTime, 1.0f)) {
                 stateTime = 0;
                 if (mode == kModeVersus) {
                     markLost();
@@ -1244,7 +1249,7 @@ void StageSolver::onTimer(float dt) {
             break;
         case kTimeOver:
             stateTime += dt;
-            if (stateTime >= 1.0f) {
+            if (reached(stateTime, 1.0f)) {
                 stateTime = 0;
                 if (mode == kModeVersus) {
                     m_bOppGaveUp = m_bMyRetry = m_bOppRetry = sceneFlag4 = false;
@@ -1264,7 +1269,7 @@ void StageSolver::onTimer(float dt) {
             aiActive = false;
             sceneFlag4 = false;
             stateTime += dt;
-            if (stateTime >= 1.5f) {
+            if (reached(stateTime, 1.5f)) {
                 stateTime = 0;
                 changeState(draw ? kDraw : (win ? kWon : kLost));
             }
