@@ -12,9 +12,7 @@
 #include "board/StageData_mh.h"
 #include "board/StageSolverAI_mh.h"
 #include "engine/engine.h"
-#if __has_include("engine/Skeleton.h")
-#define BM_HAVE_SKEL 1
-#endif
+#include "engine/Skeleton.h"
 #if __has_include("foundation/TNZoomScrollView.h")
 #include "foundation/TNZoomScrollView.h"
 #define BM_HAVE_ZOOM 1
@@ -83,7 +81,6 @@ StageSolver_mh::StageSolver_mh(PlayScene_mh* s)
     solveThread._init(this);
     tileSet = static_cast<int>(svc()->getAppData(0, 2));
 
-#ifdef BM_HAVE_SKEL
     hintEffect1 = svc()->createWithFile("spine/mahjong.json", "spine/mahjong.atlas", 1.0f);
     hintEffect2 = svc()->createWithFile("spine/mahjong.json", "spine/mahjong.atlas", 1.0f);
     matchEffect = svc()->createWithFile("spine/mahjong.json", "spine/mahjong.atlas", 1.0f);
@@ -103,7 +100,6 @@ StageSolver_mh::StageSolver_mh(PlayScene_mh* s)
                 effect->setVisible(false);
         });
     }
-#endif
     stageData = new StageData_mh();
     ai = new StageSolverAI_mh();
 }
@@ -114,10 +110,8 @@ StageSolver_mh::~StageSolver_mh() {
     freeList.clear();
     pairList.clear();
     undoList.clear();
-#ifdef BM_HAVE_SKEL
     for (engine::skel::SkeletonNode* e : {hintEffect1, hintEffect2})
         if (e) e->removeFromParentAndCleanup(false);
-#endif
     for (BlockData_mh* t : tileList) t->destroy();
     for (BlockData_mh* t : removingList) t->destroy();
     tileList.clear();
@@ -127,14 +121,12 @@ StageSolver_mh::~StageSolver_mh() {
     clearAniSprite();
     delete stageData;
     delete ai;
-#ifdef BM_HAVE_SKEL
     if (matchEffect) {
         matchEffect->removeFromParentAndCleanup(true);
         matchEffect->release();
     }
     if (hintEffect1) hintEffect1->release();
     if (hintEffect2) hintEffect2->release();
-#endif
     createQueue.clear();
 }
 
@@ -262,10 +254,8 @@ void StageSolver_mh::makeBlocksEnd() {
 
 void StageSolver_mh::clearBlocks() {
     clearAniSprite();
-#ifdef BM_HAVE_SKEL
     for (engine::skel::SkeletonNode* e : {hintEffect1, hintEffect2})
         if (e && e->getParent()) e->removeFromParentAndCleanup(false);
-#endif
     for (BlockData_mh* t : tileList) t->destroy();
     for (BlockData_mh* t : removingList) t->destroy();
     tileList.clear();
@@ -422,7 +412,6 @@ void StageSolver_mh::removeBlockData(BlockData_mh* t) {
 }
 
 void StageSolver_mh::showRemoveCard(int isVersus, float x, float y) {
-#ifdef BM_HAVE_SKEL
     if (!matchEffect) return;
     matchEffect->setPosition(x, y);
     matchEffect->setVisible(true);
@@ -435,9 +424,6 @@ void StageSolver_mh::showRemoveCard(int isVersus, float x, float y) {
         matchEffect->setSkin("stage");
         matchEffect->setAnimation(0, "match_count", false);
     }
-#else
-    (void)isVersus, (void)x, (void)y;
-#endif
 }
 
 void StageSolver_mh::showPointsLabel(int tier, int points, float x, float y) {
@@ -495,7 +481,6 @@ bool StageSolver_mh::getHint() {
 void StageSolver_mh::setHintOn(BlockData_mh* t1, BlockData_mh* t2) {
     hintTile1 = t1;
     hintTile2 = t2;
-#ifdef BM_HAVE_SKEL
     auto attach = [](engine::skel::SkeletonNode* e, BlockData_mh* t) {
         if (!e || !t || !t->image) return;
         if (e->getParent()) e->removeFromParentAndCleanup(false);
@@ -507,11 +492,9 @@ void StageSolver_mh::setHintOn(BlockData_mh* t1, BlockData_mh* t2) {
     };
     attach(hintEffect1, t1);
     attach(hintEffect2, t2);
-#endif
 }
 
 void StageSolver_mh::setHintOff(BlockData_mh* t1, BlockData_mh* t2) {
-#ifdef BM_HAVE_SKEL
     for (BlockData_mh* t : {t1, t2}) {
         if (!t) continue;
         for (engine::skel::SkeletonNode* e : {hintEffect1, hintEffect2})
@@ -519,9 +502,6 @@ void StageSolver_mh::setHintOff(BlockData_mh* t1, BlockData_mh* t2) {
         if (t == hintTile1 && hintEffect1) hintEffect1->setVisible(false);
         if (t == hintTile2 && hintEffect2) hintEffect2->setVisible(false);
     }
-#else
-    (void)t1, (void)t2;
-#endif
 }
 
 void StageSolver_mh::showHintLooks() {

@@ -81,6 +81,27 @@ public:
     int stageCount = 1000;
     int stageLoop = -1;
     int saves = 0;
+    std::vector<engine::skel::Atlas*> atlases;
+    std::vector<engine::skel::AttachmentLoader*> loaders;
+
+    ~MhFakeServices() override {
+        for (auto* l : loaders) engine::skel::AttachmentLoader::dispose(l);
+        for (auto* a : atlases) engine::skel::Atlas::dispose(a);
+    }
+
+    // Real skeleton nodes from the asset tree, each on data of its own.
+    engine::skel::SkeletonNode* createWithFile(const std::string& json, const std::string& atlas, float scale) override {
+        engine::skel::Atlas* a = engine::skel::Atlas::createFromFile(atlas);
+        if (!a) return nullptr;
+        atlases.push_back(a);
+        engine::skel::AttachmentLoader* l = engine::skel::AttachmentLoader::create(a);
+        loaders.push_back(l);
+        engine::skel::SkeletonJson* reader = engine::skel::SkeletonJson::create(l);
+        reader->scale = scale;
+        engine::skel::SkeletonData* data = reader->readFile(json);
+        engine::skel::SkeletonJson::dispose(reader);
+        return data ? engine::skel::SkeletonNode::createWithData(data, true) : nullptr;
+    }
 
     static std::string key(const char* k, int a = 0, int b = 0, int c = 0) {
         char buf[96];
@@ -238,6 +259,7 @@ public:
 
     void frame(float dt = 1.0f / 60.0f) {
         solver->onTimer(dt);
+        engine::Director::getInstance()->mainLoop(dt);  // actions and skeleton tracks
         engine::AutoreleasePool::drainAll();
     }
     void frames(int n) {

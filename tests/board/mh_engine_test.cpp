@@ -356,6 +356,47 @@ TEST_F(MhEngine, PausedEngineKeepsTimeButFlightsMove) {
     EXPECT_TRUE(g.solver->removingList.empty());
 }
 
+TEST_F(MhEngine, HintAndMatchEffects) {
+    assets.writeFile("mh_stage_all.dat", {flat(16)});
+    ASSERT_FALSE(engine::FileService::getInstance()->readText("spine/mahjong.atlas").empty());
+    ASSERT_FALSE(engine::FileService::getInstance()->readText("spine/mahjong.json").empty());
+    MhGame g(0, 0);
+    ASSERT_NE(g.solver->hintEffect1, nullptr);
+    ASSERT_NE(g.solver->matchEffect, nullptr);
+    EXPECT_EQ(g.solver->matchEffect->getParent(), g.scene->m_effectFollowLayer);
+    EXPECT_FALSE(g.solver->matchEffect->isVisible());
+    g.startToPlay();
+    ASSERT_TRUE(g.solver->getHint());
+    g.solver->hintTile1->setState(BlockData_mh::kHinted);
+    g.solver->hintTile2->setState(BlockData_mh::kHinted);
+    g.solver->setHintOn(g.solver->hintTile1, g.solver->hintTile2);
+    EXPECT_EQ(g.solver->hintEffect1->getParent(), g.solver->hintTile1->image);
+    EXPECT_EQ(g.solver->hintEffect2->getParent(), g.solver->hintTile2->image);
+    EXPECT_TRUE(g.solver->hintEffect1->isVisible());
+    ASSERT_NE(g.solver->hintEffect1->getCurrent(0), nullptr);
+    EXPECT_EQ(g.solver->hintEffect1->getCurrent(0)->getAnimation()->getName(), "hint");
+    // Tapping another free tile drops the hint.
+    BlockData_mh* other = nullptr;
+    g.solver->checkBlockState();
+    for (auto& e : g.solver->freeList) {
+        BlockData_mh* t = g.solver->getBlock(e.floor, e.row, e.column);
+        if (t != g.solver->hintTile1 && t != g.solver->hintTile2) other = t;
+    }
+    ASSERT_NE(other, nullptr);
+    BlockData_mh* h1 = g.solver->hintTile1;
+    ASSERT_TRUE(g.tap(other));
+    EXPECT_FALSE(g.solver->hintOn);
+    EXPECT_EQ(h1->look, BlockData_mh::kNormal);
+    EXPECT_NE(g.solver->hintEffect1->getParent(), h1->image);
+    EXPECT_FALSE(g.solver->hintEffect1->isVisible());
+    ASSERT_TRUE(g.tap(other));  // deselect
+    // A match shows the match effect on landing, and it hides when its animation completes.
+    ASSERT_TRUE(g.tapAPair());
+    ASSERT_TRUE(g.until([&] { return g.solver->matchEffect->isVisible(); }, 60));
+    EXPECT_EQ(g.solver->matchEffect->getSkinName(), "stage");
+    ASSERT_TRUE(g.until([&] { return !g.solver->matchEffect->isVisible(); }, 600));
+}
+
 TEST_F(MhEngine, HintBombAndShuffleItems) {
     assets.writeFile("mh_stage_all.dat", {flat(16)});
     MhGame g(0, 0);
