@@ -434,12 +434,17 @@ void StageSolver_mh::showPointsLabel(int tier, int points, float x, float y) {
     label->setScale(0.5869565f);
     label->setPosition(x, y);
     scene->m_effectFollowLayer->addChild(label, 68);
-    StageSolver_mh* self = this;
+    // The label ends on its own action; it must not reach back to the engine, which may be
+    // gone by then.
     label->runAction(engine::Sequence::create(
         engine::ScaleTo::create(0.02f, 0.7630435f),
         engine::Parallel::create(engine::EaseSineOut::create(engine::MoveBy::create(0.75f, engine::Vec2(0.0f, 25.0f))),
                                  engine::FadeTo::create(0.75f, 25), nullptr),
-        engine::Call::create([self, label]() { self->removeObject(label); }), nullptr));
+        engine::Call::create([label]() {
+            label->stopAllActions();
+            label->removeFromParentAndCleanup(true);
+        }),
+        nullptr));
 }
 
 // ---------------------------------------------------------------- hint, undo, bomb

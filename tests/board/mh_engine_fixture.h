@@ -252,6 +252,7 @@ public:
         scene->m_solver = solver;
     }
     ~MhGame() {
+        scene->cleanup();  // as a scene that leaves the screen: actions and timers stop
         scene->release();  // releases the engine too
         engine::AutoreleasePool::drainAll();
         setGameServices_mh(nullptr);
