@@ -156,6 +156,7 @@ struct EngineBoard {
         deal(text);
     }
     ~EngineBoard() {
+        scene->cleanup();
         scene->release();
         engine::AutoreleasePool::drainAll();
     }
