@@ -1,0 +1,391 @@
+// The Shisen-sho engine driven under stepped time through a stand-in scene: whole games in
+// stage, arcade and versus mode, taps, removal with its line, items, the automatic hint, the
+// simulated opponent and the end bookkeeping.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ss_engine_fixture.h"
+
+namespace {
+
+using S = StageSolver;
+
+const SsLayout kRow8{8, 1, 1, 1, "11111111"};
+const SsLayout kTwoRows{4, 2, 1, 1, "11111111"};
+const SsLayout kFour{4, 1, 2, 1, "1111"};
+const SsLayout kSealed{3, 3, 1, 1, "222121222"};  // two tiles no path joins
+
+class SsEngine : public ::testing::Test {
+protected:
+    SsAssets assets;
+    void SetUp() override { tnutils::srand(4242); }
+};
+
+TEST_F(SsEngine, StageGameFromResetToCleared) {
+    assets.writeFile("stage_all.dat", {kTwoRows, kTwoRows, kTwoRows});
+    SsGame g(0, 1);
+    g.services.stageFileCount = 3;
+    g.services.stageCount = 3;
+    g.startToPlay();
+    ASSERT_EQ(g.solver->state, S::kPlay);
+    EXPECT_FLOAT_EQ(g.solver->timeLimit, 40.0f);
+    EXPECT_FLOAT_EQ(g.solver->starTimes[1], 12.0f);
+    EXPECT_FLOAT_EQ(g.solver->starTimes[2], 28.0f);
+    EXPECT_TRUE(g.scene->has("resetStarPos_Stage", {}));
+    EXPECT_TRUE(g.scene->has("showEffectLayer", {1, 0}));
+    EXPECT_TRUE(g.scene->has("showEffectLayer", {0, 0}));
+    EXPECT_EQ(g.solver->stars, 3);
+    while (g.solver->remaining > 0) {
+        ASSERT_TRUE(g.tapAPair());
+        EXPECT_EQ(g.solver->myRemaining, g.solver->remaining);
+        g.frames(2);
+    }
+    EXPECT_EQ(g.solver->removedCount, 8);
+    EXPECT_EQ(g.solver->undoList.size(), 4u);
+    ASSERT_TRUE(g.until([&] { return g.solver->state == S::kFinal; }));
+    const auto& sv = g.services;
+    EXPECT_EQ(sv.get(SsFakeServices::key("cleared", 0, 0, 1)), 1);
+    EXPECT_EQ(sv.get(SsFakeServices::key("quest", 0, 0)), 2);
+    EXPECT_EQ(sv.get(SsFakeServices::key("open", 0, 0, 2)), 1);
+    EXPECT_EQ(sv.get(SsFakeServices::key("stars", 0, 0, 1)), 3);
+    EXPECT_EQ(sv.get(SsFakeServices::key("app", 3, 0)), 1);
+    EXPECT_EQ(sv.get("reviewplay"), 1);
+    EXPECT_TRUE(g.scene->m_bFirstClear);
+    EXPECT_TRUE(g.scene->has("showEffectLayer", {3, 0}));
+    EXPECT_TRUE(g.scene->has("showEffectLayer", {4, 0}));
+    EXPECT_EQ(sv.countEvent("sound:SND_GAME_RESULT_SUCCESS"), 1);
+    EXPECT_GE(sv.saves, 1);
+    EXPECT_TRUE(g.solver->removingList.empty());
+}
+
+TEST_F(SsEngine, TapsSelectDeselectMoveAndRefuse) {
+    assets.writeFile("stage_all.dat", {kFour, kFour});
+    SsGame g(0, 1);
+    g.startToPlay();
+    std::vector<BlockData*> tiles = g.solver->tileList;
+    ASSERT_EQ(tiles.size(), 4u);
+    BlockData* a = tiles[0];
+    BlockData* other = nullptr;
+    for (BlockData* t : tiles)
+        if (t->kind != a->kind) other = t;
+    ASSERT_NE(other, nullptr);
+
+    EXPECT_TRUE(g.tap(a));
+    EXPECT_TRUE(g.solver->hasSelection);
+    EXPECT_EQ(g.solver->selectedTile, a);
+    EXPECT_EQ(a->look, BlockData::kSelected);
+    EXPECT_TRUE(g.tap(a));  // the second tap deselects
+    EXPECT_FALSE(g.solver->hasSelection);
+    EXPECT_EQ(a->look, BlockData::kNormal);
+    g.tap(a);
+    g.tap(other);  // another kind: the selection moves
+    EXPECT_EQ(g.solver->selectedTile, other);
+    EXPECT_EQ(a->look, BlockData::kNormal);
+
+    g.solver->pauseGame();
+    EXPECT_FALSE(g.tap(a));
+    EXPECT_EQ(g.solver->selectedTile, other);
+    g.solver->resumeGame();
+    EXPECT_FALSE(g.solver->changeState(S::kPlay));  // already there
+}
+
+TEST_F(SsEngine, NoMoveLeftOffersAContinueAndALossIsBooked) {
+    assets.writeFile("stage_all.dat", {kSealed, kSealed});
+    SsGame g(0, 1);
+    g.solver->initGame();
+    g.solver->resetGame();
+    g.solver->changeState(S::kReady);
+    ASSERT_TRUE(g.until([&] { return g.solver->state == S::kNoMoves; }, 400));
+    EXPECT_TRUE(g.scene->has("showEffectLayer", {3, 2}));
+    ASSERT_TRUE(g.until([&] { return g.solver->state == S::kNoMovesOffer; }, 61));
+    EXPECT_TRUE(g.scene->has("showEffectLayer", {3, 3}));
+    EXPECT_TRUE(g.solver->isGameEndPorcess());
+    g.solver->endGame(false, false);
+    EXPECT_EQ(g.solver->state, S::kBookkeeping);
+    ASSERT_TRUE(g.until([&] { return g.solver->state == S::kFinal; }, 200));
+    EXPECT_TRUE(g.scene->has("showEffectLayer", {3, 1}));
+    EXPECT_TRUE(g.scene->has("showEffectLayer", {5, 0}));
+    EXPECT_EQ(g.services.get(SsFakeServices::key("plays", 0, 0, 1)), 1);
+    EXPECT_EQ(g.services.get(SsFakeServices::key("cleared", 0, 0, 1)), 0);
+    EXPECT_EQ(g.services.countEvent("sound:SND_GAME_RESULT_FAIL"), 1);
+}
+
+TEST_F(SsEngine, ArcadePointsItemsNextBoardAndTimeOver) {
+    const SsLayout ten{10, 1, 1, 1, "1111111111"};
+    assets.writeFile("stage_a_all.dat", std::vector<SsLayout>(25, ten));
+    SsGame g(2, 0);
+    g.services.store[SsFakeServices::key("app", 0, 4)] = 2;
+    g.startToPlay();
+    ASSERT_EQ(g.solver->state, S::kPlay);
+    EXPECT_FLOAT_EQ(g.solver->timeLimit, 60.0f);
+    const float times[] = {1.0f, 2.4f, 4.5f, 9.0f};
+    const long long gains[] = {3000, 3000, 100, 100};
+    for (int i = 0; i < 4; ++i) {
+        g.solver->elapsed = times[i];
+        const long long before = g.solver->score;
+        ASSERT_TRUE(g.tapAPair());
+        EXPECT_EQ(g.solver->score - before, gains[i]) << i;
+        g.frames(1);
+    }
+    // The one-tile bomb always earns the top bonus and spends one unit.
+    g.solver->elapsed = 30.0f;
+    g.solver->setRemoveOne(true);
+    EXPECT_TRUE(g.scene->m_itemUseLayer->isVisible());
+    EXPECT_TRUE(g.scene->m_itemIndicator[0]->isVisible());
+    ASSERT_TRUE(g.tap(g.solver->tileList.front()));
+    EXPECT_EQ(g.solver->score, 9200);
+    EXPECT_FALSE(g.solver->isRemoveOne());
+    EXPECT_FALSE(g.scene->m_itemUseLayer->isVisible());
+    EXPECT_EQ(g.services.get(SsFakeServices::key("app", 0, 4)), 1);
+    EXPECT_EQ(g.solver->remaining, 0);
+    // The cleared board brings the next level's board; time and score carry on.
+    ASSERT_TRUE(g.until([&] { return g.solver->state == S::kArcadeNext; }, 200));
+    EXPECT_EQ(g.solver->arcadeLevel, 1);
+    ASSERT_TRUE(g.until([&] { return g.solver->state == S::kPlay; }, 200));
+    EXPECT_EQ(g.solver->remaining, 10);
+    EXPECT_EQ(g.solver->score, 9200);
+    EXPECT_GE(g.solver->elapsed, 30.0f);
+    g.solver->elapsed = 59.99f;
+    ASSERT_TRUE(g.until([&] { return g.solver->state == S::kTimeOver; }, 5));
+    ASSERT_TRUE(g.until([&] { return g.solver->state == S::kArcadeTimeOver; }, 61));
+    EXPECT_TRUE(g.scene->has("showEffectLayer", {3, 5}));
+    g.solver->endGame(false, false);
+    ASSERT_TRUE(g.until([&] { return g.solver->state == S::kFinal; }, 200));
+    EXPECT_TRUE(g.solver->newBest);
+    EXPECT_EQ(g.services.get(SsFakeServices::key("score", 2, 0, 0)), 9200);
+    EXPECT_EQ(g.scene->count("lbArcade"), 1);
+    EXPECT_EQ(g.services.countEvent("sound:SND_GAME_ARCADE_RESULT"), 1);
+}
+
+TEST_F(SsEngine, ArcadeBoardWithoutMovesShufflesOncePerAnimation) {
+    assets.writeFile("stage_a_all.dat", std::vector<SsLayout>(25, kSealed));
+    SsGame g(2, 0);
+    g.solver->initGame();
+    g.solver->resetGame();
+    g.solver->changeState(S::kReady);
+    ASSERT_TRUE(g.until([&] { return g.solver->state == S::kShuffle; }, 400));
+    const int before = g.services.countEvent("sound:SND_GAME_ITEM_SHUFFLE");
+    for (int i = 0; i < 360; ++i) {
+        g.frame();
+        ASSERT_LE(g.solver->shuffleList.size(), 2u);
+    }
+    // Each shuffle flips both tiles twice over 36 frames: ten shuffles in 360 frames, not one
+    // per frame.
+    const int flips = g.services.countEvent("sound:SND_GAME_ITEM_SHUFFLE") - before;
+    EXPECT_GE(flips, 4 * 9);
+    EXPECT_LE(flips, 4 * 11);
+}
+
+TEST_F(SsEngine, RowAndColumnMissilesAndArmingOrder) {
+    assets.writeFile("stage_all.dat", {kTwoRows, kTwoRows});
+    SsGame g(0, 1);
+    g.services.store[SsFakeServices::key("app", 0, 5)] = 1;
+    g.startToPlay();
+    g.solver->setremoveHLine(true);
+    BlockData* x = g.tile(1, 2);
+    ASSERT_NE(x, nullptr);
+    ASSERT_TRUE(g.tap(x));
+    // Every tile of row 1 leaves with a partner from row 2 (outside the row first).
+    EXPECT_EQ(g.solver->remaining, 0);
+    EXPECT_EQ(g.solver->removingList.size(), 8u);
+    std::vector<float> delays;
+    for (BlockData* t : g.solver->removingList) delays.push_back(t->delay1);
+    std::sort(delays.begin(), delays.end());
+    EXPECT_NEAR(delays.front(), 0.55f, 1e-5);
+    EXPECT_NEAR(delays.back(), 0.79f, 1e-5);
+    EXPECT_EQ(g.services.get(SsFakeServices::key("app", 0, 5)), 0);
+    EXPECT_FALSE(g.solver->isremoveHLine());
+}
+
+TEST_F(SsEngine, BombBeforeMissileAndNoPartnerSpendsNothing) {
+    assets.writeFile("stage_all.dat", {kTwoRows, kTwoRows});
+    SsGame g(0, 1);
+    g.services.store[SsFakeServices::key("app", 0, 4)] = 3;
+    g.services.store[SsFakeServices::key("app", 0, 5)] = 3;
+    g.startToPlay();
+    g.solver->setremoveHLine(true);
+    g.solver->setRemoveOne(true);
+    EXPECT_TRUE(g.solver->isremoveHLine() && g.solver->isRemoveOne());
+    ASSERT_TRUE(g.tap(g.solver->tileList.front()));
+    EXPECT_EQ(g.solver->remaining, 6);
+    EXPECT_FALSE(g.solver->isremoveHLine() || g.solver->isRemoveOne());
+    EXPECT_EQ(g.services.get(SsFakeServices::key("app", 0, 4)), 2);
+    EXPECT_EQ(g.services.get(SsFakeServices::key("app", 0, 5)), 3);
+    // The bomb's history entry holds the random partner first and the tapped tile second.
+    ASSERT_EQ(g.solver->undoList.size(), 1u);
+
+    // A tile whose kind has no partner left: nothing removed, nothing spent.
+    BlockData* lone = g.solver->tileList.front();
+    lone->kind = (lone->kind + 1) % 36;
+    g.solver->setRemoveOne(true);
+    g.tap(lone);
+    EXPECT_EQ(g.solver->remaining, 6);
+    EXPECT_EQ(g.services.get(SsFakeServices::key("app", 0, 4)), 2);
+}
+
+TEST_F(SsEngine, IdleHintAfterTenSeconds) {
+    assets.writeFile("stage_all.dat", {kTwoRows, kTwoRows});
+    SsGame g(0, 1);
+    g.startToPlay();
+    g.frames(599);
+    EXPECT_FALSE(g.solver->hintOn);
+    g.frames(2);
+    ASSERT_TRUE(g.solver->hintOn);
+    EXPECT_EQ(g.services.countEvent("sound:SND_GAME_HINT"), 1);
+    ASSERT_NE(g.solver->hintTile1, nullptr);
+    ASSERT_NE(g.solver->hintTile2, nullptr);
+    EXPECT_EQ(g.solver->hintTile1->look, BlockData::kHinted);
+    EXPECT_EQ(g.solver->hintTile1->kind, g.solver->hintTile2->kind);
+    g.frames(600);
+    EXPECT_EQ(g.services.countEvent("sound:SND_GAME_HINT"), 2);
+}
+
+TEST_F(SsEngine, VersusComputerClearsFirstAndThePlayerLoses) {
+    assets.writeFile("stage_m_all.dat", {SsLayout{2, 1, 1, 1, "11"}, kTwoRows});
+    SsGame g(1, 0, true);
+    g.startToPlay();
+    g.solver->aiActive = true;
+    ASSERT_TRUE(g.until([&] { return g.solver->state == S::kFinal; }, 400));
+    EXPECT_EQ(g.scene->count("removeOppBlockSprite"), 2);
+    EXPECT_EQ(g.solver->oppRemaining, 0);
+    EXPECT_TRUE(g.scene->has("sendMsg_GameEnd_Wait", {1}));
+    EXPECT_EQ(g.services.get("lose"), 1);
+    EXPECT_EQ(g.services.get("myinfo.lose"), 1);
+    EXPECT_EQ(g.services.countEvent("sendMyWinLose"), 1);
+    EXPECT_TRUE(g.scene->has("showEffectLayer", {6, 2}));
+}
+
+TEST_F(SsEngine, VersusPlayerClearsFirstAndSendsTurns) {
+    assets.writeFile("stage_m_all.dat", {kFour, kFour});
+    SsGame g(1, 1);
+    g.startToPlay();
+    ASSERT_TRUE(g.tapAPair());
+    g.frames(40);
+    EXPECT_EQ(g.scene->count("sendMsg_TurnEnd"), 2);
+    ASSERT_TRUE(g.tapAPair());
+    ASSERT_TRUE(g.until([&] { return g.solver->state == S::kVersusEndWait; }, 100));
+    EXPECT_EQ(g.scene->count("sendMsg_TurnEnd"), 4);
+    EXPECT_TRUE(g.scene->has("showEffectLayer", {0, 1}));
+    EXPECT_TRUE(g.scene->has("sendMsg_GameEnd_Wait", {0}));
+    EXPECT_EQ(g.scene->count("removeMultiMyBlockSprite"), 4);
+    g.solver->endGameBattleForced(true, false);
+    ASSERT_TRUE(g.until([&] { return g.solver->state == S::kFinal; }, 200));
+    EXPECT_EQ(g.services.get("win"), 1);
+    EXPECT_EQ(g.services.get("myinfo.win"), 1);
+    EXPECT_EQ(g.scene->count("lbMultiWin"), 1);
+}
+
+TEST_F(SsEngine, VersusTimeOverComparesRemainingTiles) {
+    assets.writeFile("stage_m_all.dat", {kTwoRows, kTwoRows});
+    struct Case {
+        int mine, opp;
+        bool win, draw;
+        int check;
+    };
+    for (const Case& k : {Case{10, 12, true, false, 1}, Case{12, 12, false, true, 2}, Case{12, 10, false, false, 0}}) {
+        SsGame g(1, 1);
+        g.startToPlay();
+        g.solver->myRemaining = k.mine;
+        g.solver->oppRemaining = k.opp;
+        int out = -1;
+        g.solver->multiTimeOverResultCheck(&out);
+        EXPECT_EQ(out, k.check);
+        g.solver->elapsed = 59.99f;
+        ASSERT_TRUE(g.until([&] { return g.solver->state == S::kVersusEndWait; }, 100));
+        EXPECT_EQ(g.solver->win, k.win);
+        EXPECT_EQ(g.solver->draw, k.draw);
+    }
+}
+
+TEST_F(SsEngine, NoLayoutNeverStartsOrBooks) {
+    assets.writeFile("stage_all.dat", {kTwoRows, kTwoRows, kTwoRows});
+    SsGame g(0, 10);  // past the three records, even after the wrap-around
+    g.services.stageFileCount = 3;
+    g.startToPlay();
+    EXPECT_FALSE(g.solver->hasLayout());
+    EXPECT_EQ(g.services.stageLoop, 1);
+    g.frames(600);
+    EXPECT_NE(g.solver->state, S::kBookkeeping);
+    EXPECT_NE(g.solver->state, S::kNoMoves);
+    EXPECT_EQ(g.services.saves, 0);
+    EXPECT_EQ(g.services.get(SsFakeServices::key("cleared", 0, 0, 10)), 0);
+}
+
+TEST_F(SsEngine, TutorialStagesAndTheirMark) {
+    assets.writeFile("stage_all.dat", {kTwoRows});
+    SsGame g(0, 4);
+    EXPECT_TRUE(g.solver->isTutorialStage());
+    g.solver->changeState(S::kIntro);
+    EXPECT_TRUE(g.scene->has("showEffectLayer", {2, 5}));
+    EXPECT_EQ(g.services.get(SsFakeServices::key("tutor", 1)), 1);
+    EXPECT_FALSE(g.solver->isTutorialStage());
+    PlayScene::m_stageIdx = 1;
+    EXPECT_FALSE(g.solver->isTutorialStage());
+    PlayScene::m_stageIdx = 0;
+    EXPECT_TRUE(g.solver->isTutorialStage());
+    PlayScene::m_gamemode = 2;
+    EXPECT_FALSE(g.solver->isTutorialStage());
+}
+
+TEST_F(SsEngine, TimeLimitsByStageBand) {
+    const SsLayout forty{10, 4, 5, 1, std::string(40, '1')};
+    const SsLayout thirty{10, 3, 5, 1, std::string(30, '1')};
+    std::vector<SsLayout> recs(231, forty);
+    recs[230] = thirty;
+    assets.writeFile("stage_all.dat", recs);
+    struct Case {
+        int idx;
+        float limit;
+    };
+    for (const Case& k : {Case{19, 200.0f}, Case{20, 140.0f}, Case{230, 60.0f}}) {
+        SsGame g(0, k.idx);
+        g.solver->resetGame();
+        EXPECT_FLOAT_EQ(g.solver->timeLimit, k.limit) << k.idx;
+    }
+    SsGame g(0, 19);
+    g.startToPlay();
+    g.solver->elapsed = 199.99f;
+    g.frames(10);
+    EXPECT_EQ(g.solver->state, S::kPlay);  // stage mode: the clock only counts
+}
+
+TEST_F(SsEngine, ConnectingLineGeometry) {
+    assets.writeFile("stage_all.dat", {SsLayout{6, 3, 1, 1, std::string(18, '1')}});
+    SsGame g(0, 0);
+    g.startToPlay();
+    ASSERT_FALSE(g.solver->tileList.empty());
+    BlockData* t = g.solver->tileList.front();
+    using V = engine::Vec2;
+    // Three columns apart in one row: one segment of 15 dots 11.6 apart.
+    EXPECT_FLOAT_EQ(t->setRemoveLine(V(1, 1), V(4, 1), V(4, 1), V(4, 1), 4), 0.15f);
+    ASSERT_EQ(t->pointCount, 2);
+    EXPECT_EQ(t->lineInfos[0]->dotCount, 15);
+    EXPECT_NEAR(t->lineInfos[0]->step, 11.6f, 1e-4);
+    EXPECT_EQ(t->lineInfos[0]->direction, 3);
+    // Side by side: no line at all.
+    EXPECT_FLOAT_EQ(t->setRemoveLine(V(2, 1), V(3, 1), V(3, 1), V(3, 1), 4), 0.0f);
+    EXPECT_TRUE(t->lineInfos.empty());
+    EXPECT_FALSE(t->lineOn);
+    // Along the top border ring: both corners a quarter cell down.
+    EXPECT_FLOAT_EQ(t->setRemoveLine(V(1, 1), V(1, 0), V(4, 0), V(4, 1), 4), 0.15f);
+    ASSERT_EQ(t->pointCount, 4);
+    EXPECT_FLOAT_EQ(t->lineInfos[1]->y, 0.25f);
+    EXPECT_FLOAT_EQ(t->lineInfos[1]->py, std::trunc(g.solver->tileY(0) - 19.5f));
+    // A corner at column 0 and row 0 moves only in x.
+    t->setRemoveLine(V(1, 1), V(0, 1), V(0, 0), V(2, 0), 4);
+    EXPECT_FLOAT_EQ(t->lineInfos[2]->x, 0.25f);
+    EXPECT_FLOAT_EQ(t->lineInfos[2]->y, 0.0f);
+    // Not axis-parallel: no line.
+    EXPECT_FLOAT_EQ(t->setRemoveLine(V(1, 1), V(2, 2), V(3, 3), V(4, 4), 4), 0.0f);
+}
+
+TEST_F(SsEngine, BoardGeometry) {
+    assets.writeFile("stage_all.dat", {SsLayout{8, 2, 4, 1, std::string(16, '1')}});
+    SsGame g(0, 0);
+    g.solver->resetGame();
+    EXPECT_NEAR(g.solver->boardScale, 1.4831f, 1e-4);  // 4 rows by 10 columns
+    EXPECT_FLOAT_EQ(g.scene->m_tileLayer->getScale(), g.solver->boardScale);
+}
+
+}  // namespace
