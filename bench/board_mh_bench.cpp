@@ -176,9 +176,12 @@ void BM_TapToRemoval(benchmark::State& state) {
     tnutils::srand(4);
     const std::string& text = layouts().texts[state.range(0)];
     EngineBoard e(text);
+    int deals = 0;
     for (auto _ : state) {
         e.solver->checkBlockState();
         if (e.solver->pairList.empty()) {
+            ++deals;
+            // Rare: the board is cleared or stuck; the flown tiles go with the new deal.
             state.PauseTiming();
             e.deal(text);
             e.solver->checkBlockState();
@@ -189,12 +192,8 @@ void BM_TapToRemoval(benchmark::State& state) {
         BlockData_mh* b = e.solver->getBlock(p.floor2, p.row2, p.column2);
         e.solver->onTileTap(a, 2, true);
         e.solver->onTileTap(b, 2, true);
-        state.PauseTiming();
-        for (BlockData_mh* t : e.solver->removingList) t->destroy();
-        e.solver->removingList.clear();
-        engine::AutoreleasePool::drainAll();
-        state.ResumeTiming();
     }
+    state.counters["deals"] = deals;
     state.SetComplexityN(layouts().tiles[state.range(0)]);
     state.counters["tiles"] = layouts().tiles[state.range(0)];
 }
