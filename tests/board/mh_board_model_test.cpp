@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <tuple>
 
 #include "board/BoardModel_mh.h"
@@ -383,6 +384,46 @@ TEST(MhShippedLayouts, DealAndShuffle) {
             EXPECT_TRUE(fx.model.getCanSelectCnt() < 2 || fx.model.getEliminations() > 0) << name << " " << i;
             EXPECT_TRUE(fx.slotsConsistent());
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The pair count as the slot-by-slot partner search over a copy of the board.
+int referencePairCount(const BoardModel_mh& m) {
+    BoardTile_mh* copy[8][17][17];
+    std::memcpy(copy, m.board, sizeof(copy));
+    int count = 0;
+    const int last = 8 * 17 * 17 - 1;
+    for (int i = 0; i < last; ++i) {
+        const int f = i / 289, r = (i / 17) % 17, c = i % 17;
+        if (!copy[f][r][c]) continue;
+        for (int j = i + 1; j <= last; ++j) {
+            const int f2 = j / 289, r2 = (j / 17) % 17, c2 = j % 17;
+            BoardTile_mh* t = copy[f2][r2][c2];
+            if (!t || t->kind != copy[f][r][c]->kind || !m.canElimination(f, r, c, f2, r2, c2)) continue;
+            copy[f][r][c] = copy[f2][r2][c2] = nullptr;
+            ++count;
+            break;
+        }
+    }
+    return count;
+}
+
+TEST(MhPairCount, EqualsThePartnerSearch) {
+    for (unsigned seed = 0; seed < 30; ++seed) {
+        MhBoardFixture fx;
+        fillDense(fx, 1 + seed % 8, 3 + seed % 20);
+        tnutils::srand(seed);
+        fx.model.procShuffle();
+        // Remove a few tiles at random to vary the shapes.
+        for (int k = 0; k < static_cast<int>(seed); ++k) {
+            int f = tnutils::rand() & 7, r = tnutils::rand() % 17, c = tnutils::rand() % 17;
+            fx.model.setBlockDatas(f, r, c, nullptr);
+        }
+        EXPECT_EQ(fx.model.getEliminations(), referencePairCount(fx.model)) << seed;
     }
 }
 
