@@ -1,0 +1,207 @@
+// Shisen-sho board costs on full and half-full boards of growing size. Each benchmark's
+// argument picks a board; its tile count is reported as N for the complexity fit.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/BlockData.h"
+#include "board/BoardModel.h"
+#include "board/StageData.h"
+#include "board/StageSolver.h"
+#include "engine/engine.h"
+#include "foundation/tnutils.h"
+#include "scenes/shisen/PlayScene.h"
+
+namespace {
+
+// Inner sizes W x H; dense boards fill every cell, sparse ones every other cell of a checker.
+const int kSizes[][2] = {{6, 4}, {10, 6}, {14, 8}, {18, 10}};
+
+std::string recordText(int w, int h, bool dense) {
+    int tiles = 0;
+    std::string cells;
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) {
+            const bool on = dense || (r + c) % 2 == 0;
+            cells += on ? "|1" : "|0";
+            tiles += on;
+        }
+    const int kinds = std::max(1, std::min(36, tiles / 4));
+    return "0|" + std::to_string(w) + "|" + std::to_string(h) + "|" + std::to_string(kinds) + "|" +
+           std::to_string(std::max(1, tiles / 8)) + "|0|0" + cells;
+}
+
+// A dealt and shuffled board of image-less tiles.
+struct Board {
+    StageData rec;
+    BoardModel m;
+    std::vector<std::unique_ptr<BoardTile>> tiles;
+
+    Board(int w, int h, bool dense, unsigned seed = 1) {
+        tnutils::srand(seed);
+        rec.setDataStr(recordText(w, h, dense));
+        m.allocBoard(rec.rowCount, rec.colCount);
+        std::deque<_Block3> q;
+        m.planDeal(rec, q);
+        for (const _Block3& b : q) {
+            tiles.emplace_back(new BoardTile());
+            tiles.back()->kind = b.value - 1;
+            tiles.back()->setPos(0, b.y, b.x);
+            m.setAt(b.y, b.x, tiles.back().get());
+        }
+        for (auto& ct : m.cellTypes)
+            if (ct < 0) ct = 0;
+        m.remaining = static_cast<int>(tiles.size());
+        m.targetPairs = rec.targetPairs;
+        m.procShuffle_1(false);
+    }
+    int n() const { return static_cast<int>(tiles.size()); }
+};
+
+void pathSearch(benchmark::State& state, bool dense, bool joined) {
+    const auto* sz = kSizes[state.range(0)];
+    Board b(sz[0], sz[1], dense);
+    // The first tile pair in board order whose answer is the one wanted.
+    int r1 = -1, c1 = -1, r2 = -1, c2 = -1;
+    for (const auto& x : b.tiles)
+        for (const auto& y : b.tiles)
+            if (r1 < 0 && x != y && b.m.canRemove(x->row, x->col, y->row, y->col) == joined) {
+                r1 = x->row, c1 = x->col, r2 = y->row, c2 = y->col;
+            }
+    if (r1 < 0) {
+        state.SkipWithError("no such pair");
+        return;
+    }
+    for (auto _ : state) {
+        int a, bb, c, d;
+        benchmark::DoNotOptimize(b.m.canRemove(r1, c1, r2, c2, &a, &bb, &c, &d));
+    }
+    state.SetComplexityN(b.n());
+}
+
+void BM_PathSearch_DenseJoined(benchmark::State& s) { pathSearch(s, true, true); }
+void BM_PathSearch_DenseApart(benchmark::State& s) { pathSearch(s, true, false); }
+void BM_PathSearch_SparseJoined(benchmark::State& s) { pathSearch(s, false, true); }
+void BM_PathSearch_SparseApart(benchmark::State& s) { pathSearch(s, false, false); }
+
+void BM_QuickCount(benchmark::State& state) {
+    const auto* sz = kSizes[state.range(0)];
+    Board b(sz[0], sz[1], true);
+    for (auto _ : state) benchmark::DoNotOptimize(b.m.getEliminationsQuick());
+    state.SetComplexityN(b.n());
+}
+
+void BM_FullCount(benchmark::State& state) {
+    const auto* sz = kSizes[state.range(0)];
+    Board b(sz[0], sz[1], true);
+    for (auto _ : state) benchmark::DoNotOptimize(b.m.getEliminationsFull());
+    state.SetComplexityN(b.n());
+}
+
+// One whole shuffle per iteration, each from its own seed; median and worst in the counters.
+void BM_Shuffle(benchmark::State& state) {
+    const auto* sz = kSizes[state.range(0)];
+    Board b(sz[0], sz[1], true);
+    std::vector<double> us;
+    unsigned seed = 1;
+    for (auto _ : state) {
+        tnutils::srand(seed++);
+        const auto t0 = std::chrono::steady_clock::now();
+        b.m.procShuffle_1(true);
+        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::sort(us.begin(), us.end());
+    if (!us.empty()) {
+        state.counters["median_us"] = us[us.size() / 2];
+        state.counters["worst_us"] = us.back();
+    }
+    state.SetComplexityN(b.n());
+}
+
+// The deal of the board model: kinds for every cell and the creation queue.
+void BM_DealPlan(benchmark::State& state) {
+    const auto* sz = kSizes[state.range(0)];
+    StageData rec;
+    rec.setDataStr(recordText(sz[0], sz[1], true));
+    BoardModel m;
+    m.allocBoard(rec.rowCount, rec.colCount);
+    std::deque<_Block3> q;
+    for (auto _ : state) benchmark::DoNotOptimize(m.planDeal(rec, q));
+    state.SetComplexityN(rec.tileCount);
+}
+
+// The engine: a play scene with its board and effect nodes.
+struct Engine {
+    PlayScene* scene;
+    StageSolver* solver;
+
+    explicit Engine(const std::string& text) {
+        PlayScene::m_gamemode = 0;
+        PlayScene::m_stageIdx = 1;
+        scene = new PlayScene();
+        scene->init();
+        scene->m_tileLayer = engine::Node::create();
+        scene->m_effectFollowLayer = engine::Node::create();
+        scene->addChild(scene->m_tileLayer);
+        scene->addChild(scene->m_effectFollowLayer);
+        solver = new StageSolver(scene);
+        scene->m_solver = solver;
+        solver->stageData->setDataStr(text);
+    }
+    ~Engine() {
+        scene->release();
+        engine::AutoreleasePool::drainAll();
+    }
+    // The whole deal: clear, prepare, draw the kinds and create every tile (with the closing
+    // shuffle and count).
+    void deal() {
+        solver->clearBlocks();
+        solver->initData();
+        solver->initBlocks();
+        solver->resetBlock();
+        while (!solver->makeBlocks()) {
+        }
+    }
+};
+
+void BM_DealEngine(benchmark::State& state) {
+    const auto* sz = kSizes[state.range(0)];
+    Engine e(recordText(sz[0], sz[1], true));
+    for (auto _ : state) {
+        e.deal();
+        engine::AutoreleasePool::drainAll();
+    }
+    state.SetComplexityN(e.solver->stageData->tileCount);
+}
+
+// One onTimer frame of play in which the idle hint fires (pair count and hint search).
+void BM_OnTimerIdleHint(benchmark::State& state) {
+    const auto* sz = kSizes[state.range(0)];
+    Engine e(recordText(sz[0], sz[1], true));
+    e.deal();
+    e.solver->startGame();
+    for (auto _ : state) {
+        e.solver->idleTime = 10.0f;
+        e.solver->onTimer(1.0f / 60.0f);
+    }
+    state.SetComplexityN(e.solver->stageData->tileCount);
+}
+
+#define SS_SIZES DenseRange(0, 3)->Complexity()
+BENCHMARK(BM_PathSearch_DenseJoined)->SS_SIZES;
+BENCHMARK(BM_PathSearch_DenseApart)->SS_SIZES;
+BENCHMARK(BM_PathSearch_SparseJoined)->SS_SIZES;
+BENCHMARK(BM_PathSearch_SparseApart)->SS_SIZES;
+BENCHMARK(BM_QuickCount)->SS_SIZES;
+BENCHMARK(BM_FullCount)->SS_SIZES;
+BENCHMARK(BM_Shuffle)->SS_SIZES->Iterations(60);
+BENCHMARK(BM_DealPlan)->SS_SIZES;
+BENCHMARK(BM_DealEngine)->SS_SIZES;
+BENCHMARK(BM_OnTimerIdleHint)->SS_SIZES;
+
+}  // namespace
