@@ -118,6 +118,29 @@ TEST_F(MhEngine, NoPairLeftShufflesOnceForFreeThenStops) {
     EXPECT_FALSE(g.solver->isWin);
 }
 
+TEST_F(MhEngine, NoPairLeftInArcadeStopsAtOnce) {
+    assets.writeFile("mh_stage_a_all.dat", {flat(8)});
+    MhGame g(2, 0);
+    g.startToPlay();
+    ASSERT_EQ(g.solver->state, S::kPlay);
+    int k = 0;
+    for (BlockData_mh* t : g.solver->tileList) t->kind = k++;
+    g.solver->getEliminations();
+    g.frame();
+    EXPECT_EQ(g.solver->state, S::kNoMoves);
+    EXPECT_FALSE(g.solver->freeShuffleUsed);
+    EXPECT_FALSE(g.scene->has("showEffectLayer", {0, 2}));
+    // The continue offer's shuffle: one animation, then back to no moves.
+    ASSERT_TRUE(g.solver->shuffle(false));
+    EXPECT_FALSE(g.solver->freeShuffleNotice);
+    for (int i = 0; i < 120 && g.solver->state == S::kShuffle; ++i) {
+        g.frame();
+        EXPECT_LE(g.solver->shuffleList.size(), g.solver->tileList.size());
+    }
+    g.frame();
+    EXPECT_EQ(g.solver->state, S::kNoMoves);
+}
+
 TEST_F(MhEngine, ArcadeTimeOutPointsAndBonus) {
     assets.writeFile("mh_stage_a_all.dat", {flat(16)});
     MhGame g(2, 0);
