@@ -35,7 +35,7 @@ engine::Scene* PlayScene::scene() {
     return s;
 }
 
-bool PlayScene::isTouchSwitchOn() const { return !m_touchListener || m_touchListener->isEnabled(); }
+bool PlayScene::isTouchSwitchOn() const { return m_touchListener && m_touchListener->isEnabled(); }
 
 float PlayScene::baseScale() const {
 #ifdef SS_HAVE_ZOOM

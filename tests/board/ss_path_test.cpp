@@ -161,7 +161,9 @@ TEST(SsPath, EdgeCases) {
         SsBoard b(k.rows);
         int c1x = -1, c1y = -1, c2x = -1, c2y = -1;
         EXPECT_EQ(b.model.canRemove(k.r1, k.c1, k.r2, k.c2, &c1x, &c1y, &c2x, &c2y), k.joined) << k.name;
-        if (k.joined) EXPECT_EQ((std::array<int, 4>{c1x, c1y, c2x, c2y}), k.corners) << k.name;
+        if (k.joined) {
+            EXPECT_EQ((std::array<int, 4>{c1x, c1y, c2x, c2y}), k.corners) << k.name;
+        }
     }
 }
 

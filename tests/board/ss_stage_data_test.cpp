@@ -73,7 +73,9 @@ TEST(SsStageData, PaddedGridAndEvenedTileCount) {
                 const int want = i == k.emptied ? 0 : k.cells[i];
                 EXPECT_EQ(v, want) << "inner " << i;
             }
-        if (k.barricade >= 0) EXPECT_EQ(d.cellAt(1 + k.barricade / 3, 1 + k.barricade % 3), 2);
+        if (k.barricade >= 0) {
+            EXPECT_EQ(d.cellAt(1 + k.barricade / 3, 1 + k.barricade % 3), 2);
+        }
     }
 }
 
