@@ -12,9 +12,6 @@ int playCount() { return startupHooks().playCount ? startupHooks().playCount() :
 void loadMenu(TnLayer* parent) {
     if (startupHooks().loadMenu) startupHooks().loadMenu(parent);
 }
-void playEffect(const char* key) {
-    if (startupHooks().playEffect) startupHooks().playEffect(key);
-}
 void setAgree(bool on) {
     if (startupHooks().setAgree) startupHooks().setAgree(on);
 }
@@ -22,7 +19,5 @@ std::string stringFor(const char* key) { return startupHooks().stringFor ? start
 void addDownImgFile(const std::string& fileName) {
     if (startupHooks().addDownImgFile) startupHooks().addDownImgFile(fileName);
 }
-float screenScaleX() { return startupHooks().screenScaleX ? startupHooks().screenScaleX() : 1.f; }
-float screenScaleY() { return startupHooks().screenScaleY ? startupHooks().screenScaleY() : 1.f; }
 
 }  // namespace starthook
