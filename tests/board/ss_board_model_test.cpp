@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -231,6 +233,53 @@ TEST_F(SsModel, ShuffleKeepsTilesAndLeavesAMoveOnManySeeds) {
             EXPECT_TRUE(d.m.freeList.empty() && d.m.pairList.empty() && d.m.undoList.empty());
             EXPECT_EQ(d.m.remaining, static_cast<int>(d.tiles.size()));
         }
+}
+
+std::vector<unsigned char> readAsset(const std::string& name) {
+    const char* src = std::getenv("GAME_SOURCE_DIR");
+    std::string path = std::string(src ? src : ".") + "/assets/raw/" + name;
+    std::vector<unsigned char> bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        unsigned char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+TEST_F(SsModel, ShippedLayoutsDealAndShuffleIntoPlayableBoards) {
+    int boards = 0;
+    for (const char* name : {"stage_all.dat", "stage_m_all.dat", "stage_a_all.dat"}) {
+        const std::vector<unsigned char> file = readAsset(name);
+        if (file.empty()) continue;
+        const int n = static_cast<int>(file[0]) << 24 | file[1] << 16 | file[2] << 8 | file[3];
+        const int stride = n > 100 ? 23 : 1;
+        for (int i = 0; i < n; i += stride) {
+            StageData rec;
+            ASSERT_TRUE(rec.setDataByte(file.data(), file.size(), i)) << name << " " << i;
+            BoardModel m;
+            m.allocBoard(rec.rowCount, rec.colCount);
+            std::deque<_Block3> q;
+            ASSERT_EQ(m.planDeal(rec, q), rec.tileCount);
+            std::vector<std::unique_ptr<BoardTile>> tiles;
+            for (const _Block3& b : q) {
+                tiles.emplace_back(new BoardTile());
+                tiles.back()->kind = b.value - 1;
+                tiles.back()->setPos(0, b.y, b.x);
+                m.setAt(b.y, b.x, tiles.back().get());
+            }
+            for (auto& ct : m.cellTypes)
+                if (ct < 0) ct = 0;
+            m.remaining = rec.tileCount;
+            m.targetPairs = rec.targetPairs;
+            m.procShuffle_1(false);
+            EXPECT_EQ(m.tileCountOnBoard(), rec.tileCount) << name << " " << i;
+            EXPECT_GT(m.getEliminations(), 0) << name << " " << i;
+            ++boards;
+        }
+    }
+    if (boards == 0) GTEST_SKIP() << "no stage files in the asset tree";
 }
 
 TEST_F(SsModel, BoardWithoutAnyJoinedPairOnlyRelocates) {
