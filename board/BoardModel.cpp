@@ -147,11 +147,11 @@ int BoardModel::getEliminations() {
     return (pairsPerKind > 2 || remaining > 12) ? getEliminationsQuick() : getEliminationsFull();
 }
 
-int BoardModel::getEliminationsQuick() {
+int BoardModel::getEliminationsQuick(const std::vector<BoardTile*>& grid) {
     int total = 0;
     const int cells = NR * NC;
-    if (cells >= 2) {
-        Grid copy = board;
+    if (cells >= 2 && grid.size() == static_cast<size_t>(cells)) {
+        Grid copy = grid;
         for (int n = 0; n <= cells - 2; ++n) {
             BoardTile* x = copy[n];
             if (!x) continue;
@@ -169,11 +169,11 @@ int BoardModel::getEliminationsQuick() {
     return total;
 }
 
-int BoardModel::getEliminationsFull() {
+int BoardModel::getEliminationsFull(const std::vector<BoardTile*>& grid) {
     int total = 0;
     const int cells = NR * NC;
-    if (cells >= 2) {
-        Grid copy = board;
+    if (cells >= 2 && grid.size() == static_cast<size_t>(cells)) {
+        Grid copy = grid;
         std::vector<int> cand;
         for (int n = 0; n <= cells - 2; ++n) {
             BoardTile* x = copy[n];

@@ -66,8 +66,12 @@ public:
     // ---- lists, counts, hint ----
     void checkBlockState();
     int getEliminations();
-    int getEliminationsQuick();
-    int getEliminationsFull();
+    int getEliminationsQuick() { return getEliminationsQuick(board); }
+    int getEliminationsFull() { return getEliminationsFull(board); }
+    // The same counts over a copy of another grid of this board's size; paths are still tested
+    // on the live board.
+    int getEliminationsQuick(const std::vector<BoardTile*>& grid);
+    int getEliminationsFull(const std::vector<BoardTile*>& grid);
     // The hint pair: a random tile with a removable partner and the first such partner in row
     // order. False when the count finds no pair or no tile is left.
     bool findHint(int* row1, int* column1, int* row2, int* column2);
