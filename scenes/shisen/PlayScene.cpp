@@ -47,7 +47,11 @@ float PlayScene::baseScale() const {
 // Neutral bodies: what each of these shows, sends or stores is the screen's work.
 void PlayScene::setPaues(bool) {}
 void PlayScene::onPurchasedEnd(std::string) {}
-void PlayScene::showEffectLayer(int, int) {}
+// The overlays are the screen's; disarming the items on every overlay is what the engine
+// relies on.
+void PlayScene::showEffectLayer(int, int) {
+    if (m_solver) m_solver->setNotUseItemState();
+}
 void PlayScene::hideEffectLayer(float) { unschedule(ENGINE_TIMER(PlayScene::hideEffectLayer)); }
 void PlayScene::hideOppWaitEffect(float) { unschedule(ENGINE_TIMER(PlayScene::hideOppWaitEffect)); }
 void PlayScene::refreshUi() {}
