@@ -1,0 +1,183 @@
+// Sprite-sheet loading, frame animations, the skeleton cache and the downloaded-image list.
+#include <cstdio>
+#include <string>
+
+#include "core/AppManager.h"
+#include "core/CoreConfig.h"
+#include "engine/FileService.h"
+#include "engine/SpriteFrame.h"
+#include "engine/Texture.h"
+#if __has_include("engine/Skeleton.h")
+#include "engine/Skeleton.h"
+#define CORE_HAS_SKELETON 1
+#endif
+
+const char* const AppManager::s_startupSheets[6] = {"common.plist",    "nopolygon.plist",    "lang.plist",
+                                                    "mh/common.plist", "mh/nopolygon.plist", "mh/lang.plist"};
+const char* const AppManager::s_menuSheets[6][2] = {
+    {"bg.pvr.ccz", "bg.plist"},       {"menu.pvr.ccz", "menu.plist"},       {"shop.pvr.ccz", "shop.plist"},
+    {"mh/bg.pvr.ccz", "mh/bg.plist"}, {"mh/menu.pvr.ccz", "mh/menu.plist"}, {"mh/shop.pvr.ccz", "mh/shop.plist"}};
+const char* const AppManager::s_playSheets[4][2] = {{"game.pvr.ccz", "game.plist"},
+                                                    {"gameui.pvr.ccz", "gameui.plist"},
+                                                    {"mh/game.pvr.ccz", "mh/game.plist"},
+                                                    {"mh/gameui.pvr.ccz", "mh/gameui.plist"}};
+
+namespace {
+
+// Never reused across loads (nor across managers), so a late completion of an older load
+// cannot pass for one of the running load.
+unsigned s_loadGeneration = 0;
+
+// Sheets of an asynchronous load kind: count, and texture (0) or frame list (1) of sheet i.
+int sheetCount(int kind) { return kind == 1 ? 6 : kind == 2 ? 4 : 0; }
+const char* sheetFile(int kind, int i, int which) {
+    return kind == 1 ? AppManager::s_menuSheets[i][which] : AppManager::s_playSheets[i][which];
+}
+
+void startAsync(int index, const char* textureFile, unsigned generation) {
+    (void)index;
+    engine::TextureCache::getInstance()->addImageAsync(textureFile, [generation](engine::Texture* texture) {
+        AppManager* manager = AppManager::peekAppManager();
+        if (manager == nullptr || generation != manager->m_loadGeneration) return;
+        manager->pvrPlistImageAsyncCallback(texture);
+    });
+}
+
+}  // namespace
+
+void AppManager::loadResource(int kind) {
+    m_loadKind = kind;
+    m_loadCount = 0;
+    m_loadGeneration = ++s_loadGeneration;
+    if (kind == 0) {
+        for (const char* plist : s_startupSheets) engine::SpriteFrameCache::getInstance()->addSheet(plist);
+        return;
+    }
+    if (sheetCount(kind) == 0) return;
+    startAsync(0, sheetFile(kind, 0, 0), m_loadGeneration);
+}
+
+void AppManager::pvrPlistImageAsyncCallback(engine::Texture* texture) {
+    const int count = sheetCount(m_loadKind);
+    if (m_loadCount >= count) return;
+    int i = m_loadCount;
+    m_loadCount = i + 1;
+    // A texture that failed to load leaves its sheet out; the loading layer then gives up.
+    if (texture) engine::SpriteFrameCache::getInstance()->addSheet(sheetFile(m_loadKind, i, 1), texture);
+    if (m_loadCount == count) return;
+    startAsync(m_loadCount, sheetFile(m_loadKind, m_loadCount, 0), m_loadGeneration);
+}
+
+bool AppManager::checkLoadResourceEnd() {
+    engine::SpriteFrameCache* cache = engine::SpriteFrameCache::getInstance();
+    if (m_loadKind == 0) {
+        for (const char* plist : s_startupSheets)
+            if (!cache->isSheetLoaded(plist)) return false;
+        return true;
+    }
+    const int count = sheetCount(m_loadKind);
+    for (int i = 0; i < count; ++i)
+        if (!cache->isSheetLoaded(sheetFile(m_loadKind, i, 1))) return false;
+    return true;
+}
+
+// Sheets stay cached for the whole run.
+void AppManager::unLoadResource(int) {}
+
+engine::Vector<engine::SpriteFrame*> AppManager::getAnimation(const char* format, int count, int first) {
+    engine::Vector<engine::SpriteFrame*> frames;
+    if (format == nullptr) return frames;
+    for (int i = first; i < first + count; ++i) {
+        char name[100];
+        std::snprintf(name, sizeof name, format, i);
+        if (engine::SpriteFrame* frame = engine::SpriteFrameCache::getInstance()->getFrame(name))
+            frames.pushBack(frame);
+    }
+    return frames;
+}
+
+engine::skel::SkeletonNode* AppManager::createWithFile(const std::string& json, const std::string& atlas,
+                                                       float scale) {
+#ifdef CORE_HAS_SKELETON
+    using namespace engine::skel;
+    SkeletonData* data = nullptr;
+    auto cached = m_skeletonCache.find(json);
+    if (cached != m_skeletonCache.end()) {
+        data = cached->second;
+    } else {
+        Atlas* loadedAtlas = Atlas::createFromFile(atlas);
+        if (loadedAtlas == nullptr) return nullptr;
+        AttachmentLoader* loader = AttachmentLoader::create(loadedAtlas);
+        SkeletonJson* reader = SkeletonJson::create(loader);
+        reader->scale = scale;
+        data = reader->readFile(json);
+        SkeletonJson::dispose(reader);
+        if (data == nullptr) {
+            // Not cached: a later call tries the files again.
+            AttachmentLoader::dispose(loader);
+            Atlas::dispose(loadedAtlas);
+            return nullptr;
+        }
+        m_skeletonCache[json] = data;
+        m_attachmentLoaders.push_back(loader);
+        m_skeletonAtlases.push_back(loadedAtlas);
+    }
+    return SkeletonNode::createWithData(data);
+#else
+    (void)json, (void)atlas, (void)scale;
+    return nullptr;
+#endif
+}
+
+void AppManager::cleanupCache() {
+#ifdef CORE_HAS_SKELETON
+    using namespace engine::skel;
+    for (auto& entry : m_skeletonCache) SkeletonData::dispose(entry.second);
+    for (AttachmentLoader* loader : m_attachmentLoaders) AttachmentLoader::dispose(loader);
+    for (Atlas* atlas : m_skeletonAtlases) Atlas::dispose(atlas);
+#endif
+    m_skeletonCache.clear();
+    m_attachmentLoaders.clear();
+    m_skeletonAtlases.clear();
+}
+
+void AppManager::addDownImgFiles(const char* name) {
+    if (name == nullptr) return;
+    std::string text = std::string(name) + ",";
+    std::string path = engine::FileService::getInstance()->writablePath() + "kdownlist.lst";
+    FILE* file = std::fopen(path.c_str(), "ab");
+    if (file == nullptr) return;
+    const unsigned char key = coreConfig().downListKey;
+    for (char& c : text) c = static_cast<char>(static_cast<unsigned char>(c) ^ key);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+}
+
+void AppManager::checkDownImgFiles() {
+    const std::string dir = engine::FileService::getInstance()->writablePath();
+    const std::string listPath = dir + "kdownlist.lst";
+    FILE* probe = std::fopen(listPath.c_str(), "rb");
+    if (probe == nullptr) return;
+    std::fclose(probe);
+
+    unsigned long length = 0;
+    unsigned char* bytes = tnutils::loadFile("kdownlist.lst", "rb", &length);
+    std::string text;
+    if (bytes != nullptr) {
+        const unsigned char key = coreConfig().downListKey;
+        text.reserve(length);
+        for (unsigned long i = 0; i < length; ++i) text.push_back(static_cast<char>(bytes[i] ^ key));
+        delete[] bytes;
+    }
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t comma = text.find(',', start);
+        if (comma == std::string::npos) comma = text.size();
+        std::string name = text.substr(start, comma - start);
+        if (!name.empty()) std::remove((dir + name).c_str());
+        start = comma + 1;
+    }
+    std::remove(listPath.c_str());
+}
+
+void AppManager::removeDownImgFiles() {}

@@ -1,0 +1,80 @@
+// The merged string table of the device language: the game's strings first, then the shared ones.
+#include <string>
+
+#include "core/AppManager.h"
+#include "core/VarList_mh.h"
+#include "engine/FileService.h"
+
+namespace {
+
+bool beginsWith(const std::string& text, const char* prefix) {
+    std::string p(prefix);
+    if (text.size() < p.size()) return false;
+    return tnutils::iequals(text.substr(0, p.size()), p);
+}
+
+}  // namespace
+
+std::string AppManager::stringFileSuffix(const std::string& language) {
+    if (beginsWith(language, "ko")) return "k";
+    if (beginsWith(language, "ja")) return "j";
+    if (beginsWith(language, "zh")) {
+        if (beginsWith(language, "zh_CN")) return "zh_cn";
+        if (beginsWith(language, "zh_TW") || beginsWith(language, "zh_HK") || beginsWith(language, "zh-hant") ||
+            beginsWith(language, "zh-hk"))
+            return "zh_tw";
+        return "zh_cn";
+    }
+    if (beginsWith(language, "es")) return "es";
+    if (beginsWith(language, "ru")) return "ru";
+    if (beginsWith(language, "pt")) return "pt";
+    if (beginsWith(language, "de")) return "de";
+    if (beginsWith(language, "fr")) return "fr";
+    if (beginsWith(language, "it")) return "it";
+    if (beginsWith(language, "th")) return "th";
+    if (beginsWith(language, "in") || beginsWith(language, "id")) return "in";
+    if (beginsWith(language, "vi")) return "vi";
+    if (beginsWith(language, "hi")) return "hi";
+    if (beginsWith(language, "tr")) return "tr";
+    return "e";
+}
+
+void AppManager::loadStringFile(const std::string& file) {
+    engine::ValueMap entries = engine::FileService::getInstance()->readPropertyListMap(file);
+    for (auto& entry : entries) m_stringTable->emplace(entry.first, entry.second);  // first one wins
+}
+
+bool AppManager::stringLoad() {
+    if (m_stringTable) return true;
+    m_stringTable = new engine::ValueMap();
+    m_stringTable->max_load_factor(1.0f);
+    loadStringFile("raw/gm_string_" + stringFileSuffix(VarList_mh::getInstance()->getSVR_VAR_Language()) + ".xml");
+    loadStringFile("raw/string_" + stringFileSuffix(VarList_mh::getInstance()->getSVR_VAR_Language()) + ".xml");
+    return true;
+}
+
+bool AppManager::stringUnLoad() { return true; }
+
+std::string AppManager::getstringDataStr(const char* key) {
+    if (!m_stringTable || key == nullptr) return "";
+    auto it = m_stringTable->find(key);
+    if (it == m_stringTable->end()) return "";
+    return it->second.asString();
+}
+
+const char* AppManager::getstringData(const char* key) {
+    if (!m_stringTable || key == nullptr) return "";
+    auto it = m_stringTable->find(key);
+    if (it == m_stringTable->end()) return "";
+    // The text is kept beside the table, so the pointer lives as long as the manager.
+    auto text = m_stringTexts.emplace(it->first, it->second.asString()).first;
+    return text->second.c_str();
+}
+
+std::string AppManager::getstringData(const char* file, const char* key) {
+    if (file == nullptr || key == nullptr) return "";
+    engine::ValueMap entries = engine::FileService::getInstance()->readPropertyListMap(file);
+    auto it = entries.find(key);
+    if (it == entries.end()) return "";
+    return it->second.asString();
+}

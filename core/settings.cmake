@@ -1,0 +1,6 @@
+# Build settings of the application core: keys that must match the shipped saves and assets.
+# Override on the cmake command line (-DGAME_DOWNLIST_KEY=...) for another build.
+set(GAME_DOWNLIST_KEY "0x5A" CACHE STRING "byte key of the downloaded-image list")
+set(GAME_SAVE_SCRAMBLE_KEY "tnk" CACHE STRING "three-character scramble key of the save files")
+set(GAME_PACKED_TEXTURE_KEY "0x00000000,0x00000000,0x00000000,0x00000000"
+    CACHE STRING "four 32-bit words of the packed-texture key")

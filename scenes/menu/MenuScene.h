@@ -1,0 +1,51 @@
+// The main menu as far as the core reaches it: its factory, its place among the game-message
+// listeners and the listener operations. The screen itself (tabs, stage maps, lobby, popups,
+// shop entry) comes with the menu work; until then the listener operations have neutral bodies.
+#pragma once
+
+#include <string>
+
+#include "core/TnPlayGameListener.h"
+#include "foundation/TnLayer.h"
+
+namespace engine {
+class Scene;
+}
+
+class MenuScene : public TnLayer, public TnPlayGameListener, public RewardListener, public PurchasedListener {
+public:
+    // A new scene holding a new menu layer; the layer joins the game-message listeners and
+    // the menu is marked active.
+    static engine::Scene* scene();
+
+    MenuScene();
+    ~MenuScene() override;
+
+    bool init() override;
+    void onEnterTransitionDone() override;
+    void onExitTransitionStart() override;
+
+    // ---- TnPlayGameListener ----
+    void onLoginSuccess() override;
+    void onLoginFail() override;
+    void onLogoutSuccess() override;
+    void onLogoutFail() override;
+    void onLoginInvited() override;
+    void onInvited() override;
+    void onError(std::string rmsg) override;
+    void onMessage(std::string rmsg) override;
+    void onSetData(std::string rmsg) override;
+
+    // ---- RewardListener ----
+    void onChangeState(bool available) override;
+    void onReward(int amount) override;
+
+    // ---- PurchasedListener: the menu credits its purchases in its own polling path ----
+    void onPurchasedEnd(std::string text) override;
+
+    std::string typeNameForTests() const override { return "MenuScene"; }
+
+private:
+    void leaveManager();
+    bool m_bListening;
+};
