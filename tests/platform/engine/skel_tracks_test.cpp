@@ -195,8 +195,7 @@ TEST_F(SkelTracks, ListenersMayReplaceAnimationsOrRemoveTheNode) {
     self->setAnimation(0, "blank", false);
     long live = Ref::liveCount();
     w.step(1);
-    EXPECT_TRUE(afterRemove);
-    EXPECT_EQ(self->getParent(), nullptr);
+    EXPECT_TRUE(afterRemove);  // (self is gone now: removed in its listener, freed after the frame)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->getParent(), scene);
     EXPECT_LT(Ref::liveCount(), live + 2);  // the removed node is gone after the frame
