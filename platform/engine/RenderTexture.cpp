@@ -137,18 +137,30 @@ Color4B sampleTexel(const SpriteDraw& d, float u, float v) {
         tx = d.rect.origin.x + u * d.rect.size.width;
         ty = d.rect.origin.y + (1.f - v) * d.rect.size.height;
     }
-    int ix = std::clamp(static_cast<int>(std::floor(tx)), 0, tw - 1);
-    int iy = std::clamp(static_cast<int>(std::floor(ty)), 0, th - 1);
+    auto index = [](float v, int size) {
+        if (!std::isfinite(v)) return 0;
+        return static_cast<int>(std::clamp(std::floor(v), 0.f, float(size - 1)));
+    };
+    const int ix = index(tx, tw);
+    const int iy = index(ty, th);
     const uint8_t* p = t->getPixels().data() + (size_t(iy) * size_t(tw) + size_t(ix)) * 4;
     return Color4B(p[0], p[1], p[2], p[3]);
 }
 
 void rasterise(const SpriteDraw& d, std::vector<uint8_t>& buf, int width, int height) {
-    if (d.box.size.width <= 0.f || d.box.size.height <= 0.f) return;
-    const int x0 = std::max(0, static_cast<int>(std::ceil(d.box.getMinX() - 0.5f)));
-    const int x1 = std::min(width - 1, static_cast<int>(std::ceil(d.box.getMaxX() - 0.5f)) - 1);
-    const int y0 = std::max(0, static_cast<int>(std::ceil(d.box.getMinY() - 0.5f)));
-    const int y1 = std::min(height - 1, static_cast<int>(std::ceil(d.box.getMaxY() - 0.5f)) - 1);
+    if (!(d.box.size.width > 0.f) || !(d.box.size.height > 0.f)) return;
+    if (!std::isfinite(d.box.getMinX()) || !std::isfinite(d.box.getMaxX()) || !std::isfinite(d.box.getMinY()) ||
+        !std::isfinite(d.box.getMaxY()))
+        return;
+    // Pixel indices are taken after clamping to the buffer, so far-off boxes cannot overflow.
+    auto lowIndex = [](float edge, int limit) {
+        const float v = std::ceil(edge - 0.5f);
+        return v <= 0.f ? 0 : (v >= float(limit) ? limit : static_cast<int>(v));
+    };
+    const int x0 = lowIndex(d.box.getMinX(), width);
+    const int x1 = lowIndex(d.box.getMaxX(), width) - 1;
+    const int y0 = lowIndex(d.box.getMinY(), height);
+    const int y1 = lowIndex(d.box.getMaxY(), height) - 1;
     for (int y = y0; y <= y1; ++y) {
         const float v = (y + 0.5f - d.box.getMinY()) / d.box.size.height;
         for (int x = x0; x <= x1; ++x) {

@@ -577,11 +577,12 @@ void SkeletonNode::advanceEntry(TrackEntry* e, double trackDelta) {
         if (inWindow(dur)) post(Kind::COMPLETE, e);
         return;
     }
-    long k0 = static_cast<long>(std::floor(std::max(0.0, lo + kEps) / dur));
-    long k1 = static_cast<long>(std::floor((hi + kEps) / dur));
+    // Loop numbers stay in double: a tiny duration must not overflow an integer.
+    double k0 = std::floor(std::max(0.0, lo + kEps) / dur);
+    const double k1 = std::floor((hi + kEps) / dur);
     if (k1 - k0 > kMaxLoopsPerUpdate) k0 = k1 - kMaxLoopsPerUpdate;
-    for (long k = k0; k <= k1; ++k) {
-        const double base = double(k) * dur;
+    for (double k = k0; k <= k1; k += 1.0) {
+        const double base = k * dur;
         for (const SkeletonEvent& ev : events)
             if (inWindow(base + ev.time)) post(Kind::EVENT, e, &ev);
         if (inWindow(base + dur)) post(Kind::COMPLETE, e);

@@ -3,6 +3,7 @@
 // node; pause; disposal of data that nodes hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,14 @@ TEST_F(SkelTracks, LoopsCompleteEveryRoundAndZeroLengthCompletesAtOnce) {
     node->setAnimation(1, "blank", false);
     w.step(3);
     EXPECT_EQ(log, (Log{"96 start:blank", "97 complete:blank"}));
+
+    // A loop far shorter than a frame plays out a bounded number of rounds per frame.
+    log.clear();
+    node->setAnimation(2, "flicker", true);
+    w.step(1);
+    const auto completes = std::count(log.begin(), log.end(), "100 complete:flicker");
+    EXPECT_GT(completes, 0);
+    EXPECT_LE(completes, 1001);
 }
 
 TEST_F(SkelTracks, NodeListenersRunBeforeTheEntrysOwn) {
