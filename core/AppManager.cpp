@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "bridge/JavaCalls.h"
+#include "core/BoardServices.h"
 #include "core/LoadingLayer.h"
 #include "core/PlayerDataInfo.h"
 #include "core/VarList_mh.h"
@@ -16,6 +17,7 @@
 #include "engine/ShaderProgram.h"
 #include "engine/View.h"
 #include "foundation/ByteOrder.h"
+#include "startup/ImageDownloader.h"
 
 std::deque<std::string> AppManager::s_tnPlayGameMessageArr;
 std::mutex AppManager::msglock;
@@ -131,6 +133,7 @@ AppManager::AppManager()
       m_bLoginInvited(false), m_bInvited(false), m_bMenuActive(false), m_bPlayActive(false), m_bLoggedIn(false),
       m_bResearchMatch(false), m_bHost(new bool(false)), m_userIndex(0), m_saveData_mh(nullptr),
       m_saveInfoData(nullptr), m_saveData(nullptr), m_gameSpeed(0), m_bPricesReceived(false) {
+    ImageDownloader::init();
     m_audio = engine::AudioPlayer::getInstance();
     m_audio->setMusicVolume(0.5f);
 }
@@ -157,6 +160,10 @@ bool AppManager::init() {
         m_screenScaleY = sy > 0.f ? fit / sy : 1.f;
     }
     tnapp::setLink(this);
+    m_boardServices_mh = new CoreGameServices_mh(this);
+    m_boardServices = new CoreGameServices(this);
+    setGameServices_mh(m_boardServices_mh);
+    setGameServices(m_boardServices);
 
     setVerIng(false);
 
@@ -225,6 +232,12 @@ AppManager::~AppManager() {
         s_tasks.clear();
     }
     if (tnapp::getLink() == this) tnapp::setLink(nullptr);
+    if (gameServices_mh() == m_boardServices_mh) setGameServices_mh(nullptr);
+    if (gameServices() == m_boardServices) setGameServices(nullptr);
+    delete m_boardServices_mh;
+    delete m_boardServices;
+    m_boardServices_mh = nullptr;
+    m_boardServices = nullptr;
 
     soundUnLoad();
     if (m_gameListenerList) m_gameListenerList->remove(this);
@@ -258,6 +271,7 @@ AppManager::~AppManager() {
     }
     delete m_gameListenerList;
     m_gameListenerList = nullptr;
+    ImageDownloader::destroy();
 
     delete m_bHost;
     m_bHost = nullptr;

@@ -34,6 +34,8 @@ class SkeletonNode;
 
 class TnLayer;
 class LoadingLayer;
+class CoreGameServices_mh;
+class CoreGameServices;
 class PlayerDataInfo;
 class SaveData_mh;
 class SaveData;
@@ -274,5 +276,8 @@ private:
     bool init();
     static int stageRecordCount(const char* file);
     std::unordered_map<std::string, std::string> m_stringTexts;  // texts handed out by getstringData
+    // The board engines reach the manager through these while it lives.
+    CoreGameServices_mh* m_boardServices_mh = nullptr;
+    CoreGameServices* m_boardServices = nullptr;
     void loadStringFile(const std::string& file);
 };

@@ -2,6 +2,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "board/GameServices.h"
+#include "board/GameServices_mh.h"
 #include "core/LoadingLayer.h"
 #include "core/PlayerDataInfo.h"
 #include "core_fixture.h"
@@ -268,6 +270,33 @@ TEST_F(CoreTest, AnimationFramesSkipMissingNumbers) {
     EXPECT_EQ(frames.at(1), engine::SpriteFrameCache::getInstance()->getFrame("anim_03.webp"));
     EXPECT_TRUE(m->getAnimation("anim_%02d.webp", 0, 1).empty());
     EXPECT_TRUE(m->getAnimation("anim_%02d.webp", -2, 1).empty());
+}
+
+// ---------------------------------------------------------------- board engines' seams
+
+TEST_F(CoreTest, BoardEnginesReachTheManagerWhileItLives) {
+    AppManager* m = start();
+    GameServices_mh* mh = gameServices_mh();
+    GameServices* ss = gameServices();
+    EXPECT_EQ(mh->getStageFileCount(), m->m_stageFileCount_mh);
+    EXPECT_EQ(ss->getStageCount(), m->m_stageCount);
+    mh->setStageLoop(3);
+    ss->setStageLoop(4);
+    EXPECT_EQ(m->m_stageLoop_mh, 3);
+    EXPECT_EQ(m->m_stageLoop, 4);
+    EXPECT_NE(mh->playSoundEffect("MH_BTN_CLICK"), 0u);
+    mh->setReviewPlayCnt(10);
+    EXPECT_EQ(m->getReviewPlayCnt(), 10);
+    mh->setEventRegistered(2, 1);
+    EXPECT_TRUE(mh->getEventRegistered(2));
+    mh->addMyInfoWin(1);
+    ss->addMyInfoLose(2);
+    EXPECT_EQ(m->m_myInfo->m_win, 1);
+    EXPECT_EQ(m->m_myInfo->m_lose, 2);
+
+    AppManager::purgeSharedAppManager();
+    EXPECT_EQ(gameServices_mh()->getStageFileCount(), 0);  // the neutral base again
+    EXPECT_EQ(gameServices()->playSoundEffect("BTN_CLICK"), 0u);
 }
 
 // ---------------------------------------------------------------- menu registration
