@@ -1,11 +1,21 @@
 #include "startup/CrossManager.h"
 
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 
+#include "engine/Clock.h"
 #include "engine/Director.h"
+#include "engine/FileService.h"
 #include "engine/KeyValueStore.h"
+#include "foundation/tnutils.h"
+#include "http/Client.h"
+#include "http/Request.h"
+#include "http/Response.h"
 #include "javabridge/Jni.h"
+#include "startup/CacheName.h"
 #include "startup/JavaStatic.h"
+#include "startup/JsonRead.h"
 
 namespace {
 
@@ -151,4 +161,213 @@ extern "C" JNIEXPORT jint JNICALL Java_com_tovelan_util_CrossManager_NativeCross
     else
         CrossManager::getInstance();
     return 0;
+}
+
+// ---- ingest of promotion documents and notification topics ----
+
+namespace {
+
+bool isEmptyValue(const std::string& s) { return s.empty() || tnutils::iequals(s, "empty"); }
+bool isOpenList(const std::string& s) { return isEmptyValue(s) || tnutils::iequals(s, "all"); }
+
+bool listHasCountry(const std::string& list, const std::string& country) {
+    std::vector<std::string> items;
+    CrossManager::parse(items, list, '|');
+    const std::string code = country.substr(0, 2);
+    for (const std::string& item : items)
+        if (tnutils::iequals(item.substr(0, 2), code)) return true;
+    return false;
+}
+
+bool beginsWith(const std::string& s, const char* prefix) {
+    const size_t n = std::strlen(prefix);
+    return s.size() >= n && tnutils::iequals(s.substr(0, n), prefix);
+}
+
+// Fetches the image into the writable directory under the URL's last path part unless that
+// file is there; a name that could leave the directory is not used.
+void downloadImage(const std::string& url) {
+    const std::string local = cachename::writablePathFor(cachename::lastPathPart(url));
+    if (local.empty() || engine::FileService::getInstance()->fileSize(local) >= 0) return;
+    http::Request* request = http::Request::create();
+    request->setUrl(url);
+    request->setMethod(http::Method::GET);
+    request->setCallback([local](http::Client*, http::Response* response) {
+        if (!response || !response->succeeded() || response->status() != 200) return;
+        const std::vector<char>& body = response->body();
+        engine::FileService::getInstance()->writeBytes(local, std::vector<uint8_t>(body.begin(), body.end()));
+    });
+    http::Client::getInstance()->send(request);
+}
+
+}  // namespace
+
+bool CrossManager::imageNameUsable(const std::string& url) {
+    return cachename::isSafe(cachename::lastPathPart(url + "." + getCrossImgExt()));
+}
+
+void CrossManager::parse(std::vector<std::string>& out, const std::string& text, char delimiter) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(delimiter, start);
+        if (end == std::string::npos) end = text.size();
+        out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+void CrossManager::addEntry(int index, const std::string& url, const std::string& package) {
+    const std::string full = url + "." + getCrossImgExt();
+    setCrossUrl(index, full);
+    setCrossPackage(index, package);
+    setCrossOn(true);
+    downloadImage(full);
+}
+
+void CrossManager::finishEntries(int count) {
+    setCrossCnt(count);
+    setCrossIndex(0);
+}
+
+void CrossManager::setCrossJson(const std::string& json) {
+    Json::Value doc;
+    if (!jsonread::parse(json, doc)) return;
+    const std::string ownId = getAID();
+
+    const std::string deny = jsonread::str(doc, "DENY_APPID", "empty");
+    if (!isEmptyValue(deny)) {
+        std::vector<std::string> ids;
+        parse(ids, deny, '|');
+        for (const std::string& id : ids)
+            if (tnutils::iequals(id, ownId)) return;
+    }
+
+    const int startCount = jsonread::integer(doc, "START_PLAY_COUNT", 0);
+    const int execCount = jsonread::integer(doc, "EXEC_PLAY_COUNT", 0);
+    setCDNCrossStartPlayCnt(startCount);
+    setCDNCrossDelayPlayCnt(execCount);
+    if (getPlayCnt() < startCount) return;
+    if (!getCDNCrossStartOn()) {
+        setCDNCrossStartOn(true);
+        setCDNCrossSkipPlayCnt(execCount);
+    }
+    setCDNCrossSkipPlayCnt(getCDNCrossSkipPlayCnt() + 1);
+    if (getCDNCrossSkipPlayCnt() < execCount) return;
+
+    std::string country = getCountry();
+    if (tnutils::iequals(country, "null")) country.clear();
+    const std::string urlKey = getCrossSize();
+    const std::string packageKey = getCrossOs();
+    int kept = 0;
+    const Json::Value& packages = jsonread::member(doc, "PACKAGE");
+    if (packages.isArray()) {
+        for (Json::ArrayIndex k = 0; k < packages.size(); ++k) {
+            const Json::Value& entry = packages[k];
+            const std::string allow = jsonread::str(entry, "ALLOW_CONTRY_CODE", "empty");
+            const std::string denied = jsonread::str(entry, "DENY_CONTRY_CODE", "empty");
+            const std::string url = jsonread::str(entry, urlKey, "empty");
+            const std::string package = jsonread::str(entry, packageKey, "empty");
+            if (isEmptyValue(url) || isEmptyValue(package)) continue;
+            const bool allowOpen = isOpenList(allow);
+            const bool denyOpen = isOpenList(denied);
+            if (!(allowOpen && denyOpen) && country.empty()) continue;
+            if (tnutils::iequals(package, ownId)) continue;
+            bool keep;
+            if (allowOpen && denyOpen)
+                keep = true;
+            else if (!allowOpen)
+                keep = listHasCountry(allow, country);
+            else
+                keep = !listHasCountry(denied, country);
+            if (!keep || !imageNameUsable(url)) continue;
+            addEntry(kept++, url, package);
+        }
+    }
+    finishEntries(kept);
+    if (getCrossOn()) setCDNCrossSkipPlayCnt(0);
+}
+
+void CrossManager::setCrossCDNJson(const std::string& json) {
+    Json::Value doc;
+    if (!jsonread::parse(json, doc)) return;
+    int kept = 0;
+    const Json::Value& list = jsonread::member(doc, "notilist");
+    if (list.isArray()) {
+        for (Json::ArrayIndex k = 0; k < list.size(); ++k) {
+            const std::string url = jsonread::str(list[k], "url", "empty");
+            const std::string id = jsonread::str(list[k], "id", "empty");
+            if (isEmptyValue(url) || isEmptyValue(id) || !imageNameUsable(url)) continue;
+            addEntry(kept++, url, id);
+        }
+    }
+    finishEntries(kept);
+}
+
+std::string CrossManager::getNotiTopic() {
+    const std::string lang = getLanguage();
+    const std::string two = lang.substr(0, 2);
+    static const char* const kOwn[] = {"ko", "ja", "es", "ru", "pt", "de", "fr", "it", "th", "vi", "hi", "tr"};
+    std::string code = "en";
+    for (const char* c : kOwn)
+        if (tnutils::iequals(two, c)) code = c;
+    if (tnutils::iequals(two, "in") || tnutils::iequals(two, "id")) code = "in";
+    if (tnutils::iequals(two, "zh"))
+        code = beginsWith(lang, "zh_TW") || beginsWith(lang, "zh_HK") || beginsWith(lang, "zh-hant") ||
+                       beginsWith(lang, "zh-hk")
+                   ? "zh_tw"
+                   : "zh_cn";
+    char topic[64];
+    std::snprintf(topic, sizeof topic, "notion_%s", code.c_str());
+    return topic;
+}
+
+void CrossManager::showNotiToast(const char* notice) {
+    const std::tm t = engine::Clock::localTime();
+    char text[1024];
+    std::snprintf(text, sizeof text, "[%s] %s (%02d-%02d-%02d)", getNotiOnKoreanAppname().c_str(), notice,
+                  t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+    cross_toast(text);
+}
+
+void CrossManager::checkPushTopic() {
+    const std::string topic = getNotiTopic();
+    const bool korean = topic == "notion_ko";
+    if (!getNotiRegEnd()) {
+        setNotiRegEnd(true);
+        setNotiOn(true);
+        setNotiOnLang(topic);
+        cross_setSubscribeTopic(topic);
+        if (!korean) cross_setSubscribeTopic("notion_other");
+        if (korean) showNotiToast("푸시 수신동의가 처리되었습니다.");
+        return;
+    }
+    const std::string stored = getNotiOnLang();
+    if (tnutils::iequals(topic, stored)) return;
+    if (!stored.empty()) {
+        cross_setUnsubscribeTopic(stored);
+        cross_setUnsubscribeTopic("notion_other");
+    }
+    setNotiOnLang(topic);
+    if (getNotiOn()) {
+        cross_setSubscribeTopic(topic);
+        if (!korean) cross_setSubscribeTopic("notion_other");
+    }
+}
+
+void CrossManager::setPushTopic(bool on) {
+    setNotiOn(on);
+    const std::string topic = getNotiTopic();
+    const bool korean = topic == "notion_ko";
+    if (on)
+        cross_setSubscribeTopic(topic);
+    else
+        cross_setUnsubscribeTopic(topic);
+    if (!korean) {
+        if (on)
+            cross_setSubscribeTopic("notion_other");
+        else
+            cross_setUnsubscribeTopic("notion_other");
+    } else {
+        showNotiToast(on ? "푸시 수신동의가 처리되었습니다." : "푸시 수신거부가 처리되었습니다.");
+    }
 }

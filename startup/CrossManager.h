@@ -6,6 +6,7 @@
 #include <jni.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/Ref.h"
 
@@ -65,10 +66,24 @@ class CrossManager : public engine::Ref {
     std::string getCrossCDNOrientation();
     void setCrossCDNOrientation(Oriental_ o);
 
+    // Ingest of promotion documents and the notification topics (driven by the Java side).
+    void setCrossJson(const std::string& json);
+    void setCrossCDNJson(const std::string& json);
+    void checkPushTopic();
+    void setPushTopic(bool on);
+    static void parse(std::vector<std::string>& out, const std::string& text, char delimiter);
+    // "notion_" and the language's topic code.
+    std::string getNotiTopic();
+
     ~CrossManager() override;
 
  private:
     CrossManager();
+    // An entry whose image file name could leave the writable directory is not taken.
+    bool imageNameUsable(const std::string& url);
+    void addEntry(int index, const std::string& url, const std::string& package);
+    void finishEntries(int count);
+    void showNotiToast(const char* notice);
     bool m_bCrossCDNEnable = false;
     static CrossManager* m_Instance;
 };
