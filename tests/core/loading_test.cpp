@@ -83,9 +83,17 @@ TEST_F(LoadingTest, CachedMenuSheetsSwitchOnTheFirstPollWithAHalfSecondFade) {
     EXPECT_EQ(stackCount(screen, layer), 1);
     EXPECT_FALSE(screen->m_touchListener->isEnabled());  // modal over the screen
     ASSERT_NE(layer->m_spinner, nullptr);
+    EXPECT_EQ(testkit::World::frameName(layer->m_spinner), "common/mh/loading.webp");
     EXPECT_FLOAT_EQ(layer->m_spinner->getPositionX(), 360.f);
+    EXPECT_FLOAT_EQ(layer->m_spinner->getPositionY(), 640.f);
+    EXPECT_EQ(layer->m_spinner->getOpacity(), 196);
+    EXPECT_EQ(layer->getOpacity(), 196);
+    EXPECT_EQ(layer->getColor().r, 0);
+    const float angle = layer->m_spinner->getRotation();
+    world->step(3);
+    EXPECT_NE(layer->m_spinner->getRotation(), angle);  // turning
 
-    world->step(5);
+    world->step(2);
     EXPECT_EQ(world->transitions().size(), switches);
     world->step(1);  // 0.1 s: the first poll
     ASSERT_EQ(world->transitions().size(), switches + 1);
