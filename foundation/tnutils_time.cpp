@@ -36,15 +36,22 @@ unsigned int rand() {
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 void gettime(_timeData* out, long long t) {
+    // Floor division, so that instants before 1970 also give fields in their ranges.
     long long seconds = t / 1000;
-    out->ms = static_cast<int>(t % 1000);
+    if (t % 1000 < 0) --seconds;
+    out->ms = static_cast<int>(t - seconds * 1000);
     long long days = seconds / 86400;
-    int secOfDay = static_cast<int>(seconds % 86400);
+    if (seconds % 86400 < 0) --days;
+    int secOfDay = static_cast<int>(seconds - days * 86400);
     out->hour = secOfDay / 3600;
     out->min = (secOfDay % 3600) / 60;
     out->sec = secOfDay % 60;
 
     int year = 1970;
+    while (days < 0) {
+        --year;
+        days += IsLeapYear(year) ? 366 : 365;
+    }
     for (;;) {
         int len = IsLeapYear(year) ? 366 : 365;
         if (days < len) break;

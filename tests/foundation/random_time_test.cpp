@@ -49,6 +49,8 @@ TEST(TnTime, MillisecondsToFieldsAndBack) {
         {4107542400000LL, {2100, 2, 1, 0, 0, 0, 0}},    // 2100 is no leap year
         {951782400000LL, {2000, 1, 29, 0, 0, 0, 0}},    // 2000 is one
         {2208988800123LL, {2040, 0, 1, 0, 0, 0, 123}},  // past 2038
+        {-1, {1969, 11, 31, 23, 59, 59, 999}},          // before 1970
+        {-68083200000LL, {1967, 10, 5, 0, 0, 0, 0}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.t);
