@@ -13,10 +13,7 @@
 #include "board/StageSolverAI_mh.h"
 #include "engine/engine.h"
 #include "engine/Skeleton.h"
-#if __has_include("foundation/TNZoomScrollView.h")
 #include "foundation/TNZoomScrollView.h"
-#define BM_HAVE_ZOOM 1
-#endif
 #include "foundation/tnutils.h"
 #include "scenes/mahjong/PlayScene_mh.h"
 
@@ -398,9 +395,7 @@ void StageSolver_mh::removePair(BlockData_mh* first, BlockData_mh* second) {
     for (BlockData_mh* t : {first, second})
         if (std::find(removingList.begin(), removingList.end(), t) == removingList.end()) removeBlockData(t);
     if (gameMode() == kModeArcade) elapsed = std::max(0.0f, elapsed - 1.5f);
-#ifdef BM_HAVE_ZOOM
     if (scene && scene->m_boardScroll) scene->m_boardScroll->initTouchesZoom();
-#endif
 }
 
 void StageSolver_mh::removeBlockData(BlockData_mh* t) {

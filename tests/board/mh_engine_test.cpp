@@ -2,6 +2,7 @@
 // arcade and versus mode, taps, removal, hint, undo, bomb, the free shuffle and the bookkeeping.
 #include <gtest/gtest.h>
 
+#include "foundation/TNZoomScrollView.h"
 #include "mh_engine_fixture.h"
 
 namespace {
@@ -49,7 +50,13 @@ TEST_F(MhEngine, StageGameFromResetToCleared) {
     EXPECT_TRUE(g.solver->isRunning);
     EXPECT_GT(g.solver->pairCount, 0);
 
+    // A removal ends a pinch begun on the tiles.
+    TNZoomScrollView* zoom = TNZoomScrollView::create();
+    g.scene->addChild(zoom);
+    g.scene->m_boardScroll = zoom;
+    zoom->m_lastPinchDistance = 120.0f;
     while (g.solver->remaining > 0) ASSERT_TRUE(g.tapAPair());
+    EXPECT_FLOAT_EQ(zoom->m_lastPinchDistance, 0.0f);
     EXPECT_EQ(g.solver->removedCount, 4);
     EXPECT_EQ(g.solver->state, S::kPlay);  // the flights still run
     ASSERT_TRUE(g.until([&] { return g.solver->state == S::kFinal; }, 200));
