@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/Log.h"
+
 #include "foundation/FileIO.h"
 
 using namespace engine;
@@ -18,6 +20,9 @@ ImageNotificationCenter::~ImageNotificationCenter() {
 }
 
 ImageNotificationCenter* ImageNotificationCenter::getInstance() {
+    // A fresh engine (tests) starts without the old instance.
+    static const int resetHook = engine::registerResetHook([] { ImageNotificationCenter::purgeInstance(); });
+    (void)resetHook;
     if (s_instance == nullptr) s_instance = new ImageNotificationCenter();
     return s_instance;
 }

@@ -1,10 +1,11 @@
 #include "foundation/PixelCollision.h"
 
-#include <cstdarg>
 #include <algorithm>
+#include <cstdarg>
 #include <cstring>
 
 #include "engine/Director.h"
+#include "engine/Log.h"
 #include "engine/Renderer.h"
 
 using namespace engine;
@@ -56,6 +57,9 @@ void PixelCollision::PixelReaderNode::draw(Renderer* renderer, const AffineTrans
 // ---- collision ----
 
 PixelCollision* PixelCollision::getInstance() {
+    // A fresh engine (tests) starts without the old instance.
+    static const int resetHook = engine::registerResetHook([] { PixelCollision::destroyInstance(); });
+    (void)resetHook;
     if (s_instance == nullptr) s_instance = new PixelCollision();
     return s_instance;
 }
