@@ -5,10 +5,8 @@
 #include "engine/SpriteFrame.h"
 #include "engine/Texture.h"
 
-#if __has_include("engine/ShaderProgram.h")
+#include "engine/Renderer.h"
 #include "engine/ShaderProgram.h"
-#define ENGINE_SPRITE_RETAINS_PROGRAMS 1
-#endif
 
 namespace engine {
 
@@ -16,20 +14,12 @@ namespace {
 
 template <class T>
 void retainRef(T* p) {
-#ifdef ENGINE_SPRITE_RETAINS_PROGRAMS
     if (p) p->retain();
-#else
-    (void)p;
-#endif
 }
 
 template <class T>
 void releaseRef(T* p) {
-#ifdef ENGINE_SPRITE_RETAINS_PROGRAMS
     if (p) p->release();
-#else
-    (void)p;
-#endif
 }
 
 template <class T, class... Args>
@@ -233,6 +223,10 @@ NineSliceSprite* NineSliceSprite::createFromFile(const std::string& file, const 
 std::string NineSliceSprite::getFrameName() const {
     if (_frame && !_frame->getName().empty()) return _frame->getName();
     return _fileName;
+}
+
+void Sprite::draw(Renderer* renderer, const AffineTransform& world) {
+    if (renderer) renderer->drawSprite(this, world);
 }
 
 }  // namespace engine

@@ -12,6 +12,7 @@ class Texture;
 class SpriteFrame;
 class ShaderProgram;
 class ProgramState;
+class Renderer;
 
 class Sprite : public Node {
 public:
@@ -62,6 +63,9 @@ public:
 
     std::string typeNameForTests() const override { return "Sprite"; }
     std::string describeForTests() const override;
+
+    // Only a render texture rasterises; elsewhere the renderer just records the draw.
+    void draw(Renderer* renderer, const AffineTransform& world) override;
 
     Sprite();
     ~Sprite() override;
