@@ -12,19 +12,7 @@ using testkit::World;
 
 namespace {
 
-// Forwards its draw hook to the renderer, as the sprite's own draw does.
-class DrawnSprite : public Sprite {
-public:
-    static DrawnSprite* withTexture(Texture* t) {
-        auto* s = new DrawnSprite();
-        s->initWithTexture(t, Rect(Vec2(), t->getContentSize()));
-        s->autorelease();
-        return s;
-    }
-    void draw(Renderer* r, const AffineTransform& world) override {
-        if (r) r->drawSprite(this, world);
-    }
-};
+Sprite* spriteOf(Texture* t) { return Sprite::createFromTexture(t, Rect(Vec2(), t->getContentSize())); }
 
 Texture* solid(Color4B c, int w = 1, int h = 1) {
     std::vector<uint8_t> px;
@@ -34,8 +22,8 @@ Texture* solid(Color4B c, int w = 1, int h = 1) {
 }
 
 // A w x h box with its bottom-left corner at (x, y).
-DrawnSprite* boxSprite(Texture* t, float x, float y, float w, float h) {
-    DrawnSprite* s = DrawnSprite::withTexture(t);
+Sprite* boxSprite(Texture* t, float x, float y, float w, float h) {
+    Sprite* s = spriteOf(t);
     s->setAnchorPoint(Vec2(0, 0));
     s->setPosition(x, y);
     s->setScale(w / t->getContentSize().width, h / t->getContentSize().height);
@@ -64,7 +52,7 @@ const Color4B kRed(255, 0, 0, 255);
 
 }  // namespace
 
-TEST(GfxRender, DrawnSpriteIsReadBackInsideItsWorldBox) {
+TEST(GfxRender, SpriteIsReadBackInsideItsWorldBox) {
     World w;
     RenderTexture* rt = RenderTexture::create(64, 48);
     ASSERT_NE(rt, nullptr);
@@ -73,7 +61,7 @@ TEST(GfxRender, DrawnSpriteIsReadBackInsideItsWorldBox) {
     // A 10 x 10 sprite centred at (20, 20) inside a parent moved by (5, 0).
     Node* parent = Node::create();
     parent->setPosition(5, 0);
-    DrawnSprite* s = DrawnSprite::withTexture(solid(kRed));
+    Sprite* s = spriteOf(solid(kRed));
     s->setScale(10.f);
     s->setPosition(20, 20);  // anchor (0.5, 0.5): box x 20..30, y 15..25 in world space
     parent->addChild(s);
@@ -109,7 +97,7 @@ TEST(GfxRender, DrawnSpriteIsReadBackInsideItsWorldBox) {
 
 TEST(GfxRender, NothingIsRasterisedOutsideARenderTexture) {
     World w;
-    DrawnSprite* s = boxSprite(solid(kRed), 0, 0, 4, 4);
+    Sprite* s = boxSprite(solid(kRed), 0, 0, 4, 4);
     size_t before = renderer()->queuedCommands();
     s->visit(renderer(), AffineTransform::IDENTITY);
     EXPECT_EQ(renderer()->queuedCommands(), before);
@@ -139,7 +127,7 @@ TEST(GfxRender, BlendFunctionsMixWithWhatIsThere) {
     };
     for (const Case& c : cases) {
         RenderTexture* rt = RenderTexture::create(4, 4);
-        DrawnSprite* s = boxSprite(solid(c.texel), 0, 0, 4, 4);
+        Sprite* s = boxSprite(solid(c.texel), 0, 0, 4, 4);
         s->setBlendFunc(c.blend);
         rt->beginWithClear(0, 0, 1, 1);
         s->visit(renderer(), AffineTransform::IDENTITY);
@@ -152,8 +140,8 @@ TEST(GfxRender, BlendFunctionsMixWithWhatIsThere) {
 TEST(GfxRender, ColourMaskLimitsTheChannelsInQueueOrder) {
     World w;
     RenderTexture* rt = RenderTexture::create(8, 4);
-    DrawnSprite* left = boxSprite(solid(Color4B(255, 255, 255, 255)), 0, 0, 4, 4);
-    DrawnSprite* right = boxSprite(solid(Color4B(255, 255, 255, 255)), 4, 0, 4, 4);
+    Sprite* left = boxSprite(solid(Color4B(255, 255, 255, 255)), 0, 0, 4, 4);
+    Sprite* right = boxSprite(solid(Color4B(255, 255, 255, 255)), 4, 0, 4, 4);
     left->setBlendFunc(BlendFunc::DISABLE);
     right->setBlendFunc(BlendFunc::DISABLE);
 
@@ -175,8 +163,8 @@ TEST(GfxRender, SpritesSampleTheirTextureNearestAndFollowFlipAndTint) {
     std::vector<uint8_t> px = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     Texture* t = Texture::createWithPixels(2, 2, px);
     RenderTexture* rt = RenderTexture::create(40, 20);
-    DrawnSprite* plain = boxSprite(t, 0, 0, 20, 20);
-    DrawnSprite* flipped = boxSprite(t, 20, 0, 20, 20);
+    Sprite* plain = boxSprite(t, 0, 0, 20, 20);
+    Sprite* flipped = boxSprite(t, 20, 0, 20, 20);
     flipped->setFlippedX(true);
     flipped->setColor(Color3B(255, 0, 255));  // tint removes green
     plain->setBlendFunc(BlendFunc::DISABLE);
@@ -193,7 +181,7 @@ TEST(GfxRender, SpritesSampleTheirTextureNearestAndFollowFlipAndTint) {
 
     // A sprite without a texture, or with one without decoded pixels, draws opaque white.
     RenderTexture* rt2 = RenderTexture::create(4, 4);
-    DrawnSprite* sizeOnly = boxSprite(Texture::createEmpty(2, 2), 0, 0, 4, 4);
+    Sprite* sizeOnly = boxSprite(Texture::createEmpty(2, 2), 0, 0, 4, 4);
     drawInto(rt2, {sizeOnly});
     EXPECT_TRUE(pixelIs(rt2, 2, 2, Color4B(255, 255, 255, 255)));
 }
@@ -207,8 +195,8 @@ TEST(GfxRender, SolidColourModelPaintsEachSpriteWithTheUniformsItWasDrawnWith) {
 
     // Sprite a: opaque left half, transparent right half. Sprite b overlaps a's left half.
     std::vector<uint8_t> px = {200, 200, 200, 255, 0, 0, 0, 0};
-    DrawnSprite* a = boxSprite(Texture::createWithPixels(2, 1, px), 0, 0, 20, 10);
-    DrawnSprite* b = boxSprite(solid(Color4B(9, 9, 9, 255)), 5, 0, 20, 10);
+    Sprite* a = boxSprite(Texture::createWithPixels(2, 1, px), 0, 0, 20, 10);
+    Sprite* b = boxSprite(solid(Color4B(9, 9, 9, 255)), 5, 0, 20, 10);
     for (Sprite* s : {static_cast<Sprite*>(a), static_cast<Sprite*>(b)}) {
         s->setProgram(solidProgram);
         s->setBlendFunc(BlendFunc::ADDITIVE);
@@ -236,7 +224,7 @@ TEST(GfxRender, SolidColourModelPaintsEachSpriteWithTheUniformsItWasDrawnWith) {
         return Color4B(g, g, g, t.a);
     });
     ShaderProgram* gray = ShaderProgram::createWithFiles("raw/vertex.vsh", "raw/gray.fsh");
-    DrawnSprite* c = boxSprite(solid(Color4B(90, 0, 0, 255)), 0, 0, 4, 4);
+    Sprite* c = boxSprite(solid(Color4B(90, 0, 0, 255)), 0, 0, 4, 4);
     c->setProgram(gray);
     c->setBlendFunc(BlendFunc::DISABLE);
     RenderTexture* rt2 = RenderTexture::create(4, 4);
