@@ -4,6 +4,13 @@
 
 #include "startup/JsonRead.h"
 
+StartupConfig::StartupConfig()
+    : documentServer(GAME_DOCUMENT_SERVER),
+      policyServer(GAME_POLICY_SERVER),
+      consentInfoHost(GAME_CONSENT_INFO_HOST),
+      billServerIp(GAME_BILL_SERVER_IP),
+      billMask(static_cast<uint8_t>(GAME_BILL_MASK)) {}
+
 StartupConfig& startupConfig() {
     static StartupConfig config;
     return config;

@@ -1,24 +1,27 @@
 // Addresses of the maker's servers and the purchase-report protocol constant. They are
-// configuration, not code: the application fills them from its settings file before launch.
+// configuration, not code: the defaults come from the build settings (startup/settings.cmake)
+// and the application may override them from its settings file before launch.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 struct StartupConfig {
+    StartupConfig();  // the build defaults
+
     // Base URL (scheme, host, optional port, no trailing "/") of the document server holding
     // the policy version and the more-games catalogue.
-    std::string documentServer = "http://127.0.0.1:8080";
+    std::string documentServer;
     // Base URL of the web server with the terms and privacy pages.
-    std::string policyServer = "http://127.0.0.1:8081";
+    std::string policyServer;
     // Host of the consent-information page; reached over plain HTTP on port 33364.
-    std::string consentInfoHost = "127.0.0.1";
+    std::string consentInfoHost;
     // IPv4 address of the purchase-report server.
-    std::string billServerIp = "127.0.0.1";
+    std::string billServerIp;
     uint16_t billLivePort = 34500;
     uint16_t billTestPort = 34599;
     // The byte every payload byte of a purchase report is XORed with.
-    uint8_t billMask = 0x6B;
+    uint8_t billMask;
 
     // Overrides from a JSON object: "documentServer", "policyServer", "consentInfoHost",
     // "billServerIp" (texts), "billLivePort", "billTestPort", "billMask" (numbers). Members of

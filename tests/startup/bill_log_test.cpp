@@ -108,3 +108,21 @@ TEST_F(BillLogTest, MakeIntPutsTheFirstByteHighest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StartupConfigTest, OverridesOnlyMembersOfTheRightKind) {
+    StartupConfig c;
+    EXPECT_EQ(c.billMask, StartupConfig().billMask);
+    EXPECT_TRUE(c.applyJson(R"({"documentServer":"http://127.0.0.2:9","billMask":17,"billLivePort":"x",
+                               "billTestPort":70000,"policyServer":5})"));
+    EXPECT_EQ(c.documentServer, "http://127.0.0.2:9");
+    EXPECT_EQ(c.billMask, 17);
+    EXPECT_EQ(c.billLivePort, 34500);
+    EXPECT_EQ(c.billTestPort, 34599);
+    EXPECT_EQ(c.policyServer, StartupConfig().policyServer);
+    EXPECT_FALSE(c.applyJson("[1]"));
+    EXPECT_FALSE(c.applyJson("nope"));
+}
+
+}  // namespace
