@@ -1,7 +1,8 @@
 // What the start-up screens and the image downloader need of the application core (the
-// manager and its loading layer) beyond the kit's application link (scale, sounds). The
-// application object fills these when it creates the manager; until then each reads as its
-// neutral answer (no invitation, launch count 0, empty texts) and the menu switch does nothing.
+// manager and its loading layer) beyond the kit's application link (scale, sounds). Each
+// operation uses its hook when one is set, otherwise the application's manager when it
+// exists, otherwise a neutral answer (no invitation, launch count 0, empty texts; the menu
+// switch does nothing).
 #pragma once
 
 #include <functional>
