@@ -1,0 +1,738 @@
+#include "host/HostPlay.h"
+
+#include <json/json.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/BlockData.h"
+#include "board/BlockData_mh.h"
+#include "board/GameServices.h"
+#include "board/GameServices_mh.h"
+#include "board/StageData_mh.h"
+#include "board/StageSolver.h"
+#include "board/StageSolverAI_mh.h"
+#include "board/StageSolver_mh.h"
+#include "engine/Director.h"
+#include "engine/FileService.h"
+#include "engine/Layer.h"
+#include "engine/Node.h"
+#include "engine/SpriteFrame.h"
+#include "foundation/TouchSprite.h"
+#include "foundation/tnutils.h"
+#include "host/HostVersus.h"
+#include "scenes/mahjong/PlayScene_mh.h"
+#include "scenes/shisen/PlayScene.h"
+
+namespace host {
+
+namespace {
+
+// ------------------------------------------------------------ services kept for the run
+
+// The stored values of a run, by name; a fresh profile starts as the first save does: 100
+// gold, three of each item, tile set 1.
+class MemoryStore {
+public:
+    std::map<std::string, long long> values;
+    int saves = 0;
+
+    static std::string key(const char* k, int a = 0, int b = 0, int c = 0) {
+        char buf[96];
+        std::snprintf(buf, sizeof(buf), "%s/%d/%d/%d", k, a, b, c);
+        return buf;
+    }
+    long long get(const std::string& k) const {
+        auto it = values.find(k);
+        return it == values.end() ? 0 : it->second;
+    }
+};
+
+class MhServices : public GameServices_mh {
+public:
+    MemoryStore s;
+    int fileCount = 0;
+
+    unsigned playSoundEffect(const char*) override { return 0; }
+    int getStageFileCount() override { return fileCount; }
+    int getStageCount() override { return fileCount; }
+    int getEventPlayCnt() override { return static_cast<int>(s.get("playcnt")); }
+    void setEventPlayCnt(int n) override { s.values["playcnt"] = n; }
+    bool getEventRegistered(int n) override { return s.get(MemoryStore::key("reg", n)) != 0; }
+    void setEventRegistered(int n, int v) override { s.values[MemoryStore::key("reg", n)] = v; }
+    bool getReviewOk() override { return true; }
+    int getReviewPlayCnt() override { return static_cast<int>(s.get("reviewplay")); }
+    void setReviewPlayCnt(int n) override { s.values["reviewplay"] = n; }
+    void saveSaveData() override { ++s.saves; }
+    void addMyInfoWin(int n) override { s.values["myinfo.win"] += n; }
+    void addMyInfoLose(int n) override { s.values["myinfo.lose"] += n; }
+    float getAppData(int m, int sub) override { return static_cast<float>(s.get(MemoryStore::key("app", m, sub))); }
+    void setAppData(int m, int sub, float v) override { s.values[MemoryStore::key("app", m, sub)] = static_cast<long long>(v); }
+    long long getSingleStageScore(int m, int l, int st) override { return s.get(MemoryStore::key("score", m, l, st)); }
+    void setSingleStageScore(int m, int l, int st, long long v) override { s.values[MemoryStore::key("score", m, l, st)] = v; }
+    int getSingleStageStarPoint(int m, int l, int st) override { return static_cast<int>(s.get(MemoryStore::key("stars", m, l, st))); }
+    void setSingleStageStarPoint(int m, int l, int st, int v) override { s.values[MemoryStore::key("stars", m, l, st)] = v; }
+    bool getSingleStageCleared(int m, int l, int st) override { return s.get(MemoryStore::key("cleared", m, l, st)) != 0; }
+    void setSingleStageCleared(int m, int l, int st, int v) override { s.values[MemoryStore::key("cleared", m, l, st)] = v; }
+    void setSingleStageLocked(int m, int l, int st, int v) override { s.values[MemoryStore::key("open", m, l, st)] = v; }
+    int getSingleStagePlayCnt(int m, int l, int st) override { return static_cast<int>(s.get(MemoryStore::key("plays", m, l, st))); }
+    void setSingleStagePlayCnt(int m, int l, int st, int v) override { s.values[MemoryStore::key("plays", m, l, st)] = v; }
+    int getQuestIndex(int m, int l) override { return static_cast<int>(s.get(MemoryStore::key("quest", m, l))); }
+    void setQuestIndex(int m, int l, int v) override { s.values[MemoryStore::key("quest", m, l)] = v; }
+    int getWin() override { return static_cast<int>(s.get("win")); }
+    void setWin(int v) override { s.values["win"] = v; }
+    int getLose() override { return static_cast<int>(s.get("lose")); }
+    void setLose(int v) override { s.values["lose"] = v; }
+};
+
+class SsServices : public GameServices {
+public:
+    MemoryStore s;
+    int fileCount = 0;
+
+    unsigned playSoundEffect(const char*) override { return 0; }
+    int getStageFileCount() override { return fileCount; }
+    int getStageCount() override { return fileCount; }
+    // The tutorial pages are the screen's: count them as seen.
+    bool getTutorEnd(int) override { return true; }
+    bool getReviewOk() override { return true; }
+    int getReviewPlayCnt() override { return static_cast<int>(s.get("reviewplay")); }
+    void setReviewPlayCnt(int n) override { s.values["reviewplay"] = n; }
+    void saveSaveData() override { ++s.saves; }
+    void addMyInfoWin(int n) override { s.values["myinfo.win"] += n; }
+    void addMyInfoLose(int n) override { s.values["myinfo.lose"] += n; }
+    float getAppData(int m, int sub) override { return static_cast<float>(s.get(MemoryStore::key("app", m, sub))); }
+    void setAppData(int m, int sub, float v) override { s.values[MemoryStore::key("app", m, sub)] = static_cast<long long>(v); }
+    long long getSingleStageScore(int m, int l, int st) override { return s.get(MemoryStore::key("score", m, l, st)); }
+    void setSingleStageScore(int m, int l, int st, long long v) override { s.values[MemoryStore::key("score", m, l, st)] = v; }
+    int getSingleStageStarPoint(int m, int l, int st) override { return static_cast<int>(s.get(MemoryStore::key("stars", m, l, st))); }
+    void setSingleStageStarPoint(int m, int l, int st, int v) override { s.values[MemoryStore::key("stars", m, l, st)] = v; }
+    bool getSingleStageCleared(int m, int l, int st) override { return s.get(MemoryStore::key("cleared", m, l, st)) != 0; }
+    void setSingleStageCleared(int m, int l, int st, int v) override { s.values[MemoryStore::key("cleared", m, l, st)] = v; }
+    void setSingleStageLocked(int m, int l, int st, int v) override { s.values[MemoryStore::key("open", m, l, st)] = v; }
+    int getSingleStagePlayCnt(int m, int l, int st) override { return static_cast<int>(s.get(MemoryStore::key("plays", m, l, st))); }
+    void setSingleStagePlayCnt(int m, int l, int st, int v) override { s.values[MemoryStore::key("plays", m, l, st)] = v; }
+    int getQuestIndex(int m, int l) override { return static_cast<int>(s.get(MemoryStore::key("quest", m, l))); }
+    void setQuestIndex(int m, int l, int v) override { s.values[MemoryStore::key("quest", m, l)] = v; }
+    int getWin() override { return static_cast<int>(s.get("win")); }
+    void setWin(int v) override { s.values["win"] = v; }
+    int getLose() override { return static_cast<int>(s.get("lose")); }
+    void setLose(int v) override { s.values["lose"] = v; }
+};
+
+void freshProfile(MemoryStore& s) {
+    s.values[MemoryStore::key("app", 0, 1)] = 100;  // gold
+    s.values[MemoryStore::key("app", 0, 2)] = 0;    // tile set 1
+    for (int sub = 3; sub <= 6; ++sub) s.values[MemoryStore::key("app", 0, sub)] = 3;
+}
+
+// ------------------------------------------------------------ messages between the two hosts
+
+std::string endText(const char* cmd, int result) {
+    Json::Value v(Json::objectValue);
+    v["cmd"] = cmd;
+    v["result"] = result;
+    Json::StreamWriterBuilder w;
+    w["indentation"] = "";
+    return Json::writeString(w, v);
+}
+
+// ------------------------------------------------------------ the stand-in screens
+
+// What both stand-in screens share: the overlay log line, the versus link.
+struct ScreenShared {
+    VersusLink* link = nullptr;
+    std::ostream* out = nullptr;
+    int oppRemovedShown = 0;
+    std::vector<std::pair<int, int>> overlays;
+    void overlay(int t, int k) { overlays.push_back({t, k}); }
+};
+
+class HostScene_mh : public PlayScene_mh {
+public:
+    ScreenShared shared;
+
+    void showEffectLayer(int t, int k) override { shared.overlay(t, k); }
+    void showStart(float) override {
+        if (m_solver && m_solver->stateTime >= 3.0f) m_solver->startGame();
+    }
+    void sendMsg_TurnEnd(bool, int, int, int rem, int f, int c, int r, int action) override {
+        if (!shared.link || !m_solver) return;
+        unsigned char rec[16];
+        makeTurnEndRecord(rem, m_solver->removedCount, f, c, r, action, rec);
+        shared.link->sendTurn(rec);
+    }
+    void sendMsg_GameEnd_Wait(int result) override {
+        if (m_bMultiAiPlayer) {
+            if (m_solver) m_solver->changeState(StageSolver_mh::kBookkeeping);
+        } else if (shared.link) {
+            shared.link->sendText(endText("mg_end_w", result));
+        }
+    }
+    void removeOppBlockSprite(int, int, int) override { ++shared.oppRemovedShown; }
+};
+
+class HostScene : public PlayScene {
+public:
+    ScreenShared shared;
+
+    void showEffectLayer(int t, int k) override {
+        if (m_solver) m_solver->setNotUseItemState();
+        shared.overlay(t, k);
+    }
+    void showStart(float) override {
+        if (m_solver && m_solver->stateTime >= 3.0f) m_solver->startGame();
+    }
+    void showArcadeReset(float) override {
+        if (m_solver && m_solver->stateTime >= 0.1f) m_solver->startGame();
+    }
+    void sendMsg_TurnEnd(bool, int, int, int rem, int f, int c, int r, int action) override {
+        if (!shared.link || !m_solver) return;
+        unsigned char rec[16];
+        PlayScene_mh::makeTurnEndRecord(rem, m_solver->removedCount, f, c, r, action, rec);
+        shared.link->sendTurn(rec);
+    }
+    void sendMsg_GameEnd_Wait(int result) override {
+        if (m_bMultiAiPlayer) {
+            if (m_solver) m_solver->endGameBattleForced(m_solver->win, m_solver->draw);
+        } else if (shared.link) {
+            shared.link->sendText(endText("mg_end_w", result));
+        }
+    }
+    void removeOppBlockSprite(int, int, int) override { ++shared.oppRemovedShown; }
+};
+
+// ------------------------------------------------------------ board prints
+
+std::string kindCell(int kind) {
+    char b[8];
+    std::snprintf(b, sizeof(b), "%02d", kind);
+    return b;
+}
+
+// Top view of a Mahjong board: per slot the top tile's kind, its floor (a = ground) and '*'
+// when it is free.
+std::string printBoard_mh(const StageSolver_mh& s, const std::vector<int>& rows, const std::vector<int>& cols) {
+    std::ostringstream os;
+    os << "    ";
+    for (int c : cols) {
+        char b[8];
+        std::snprintf(b, sizeof(b), "%3d ", c);
+        os << b;
+    }
+    os << "\n";
+    for (int r : rows) {
+        char b[8];
+        std::snprintf(b, sizeof(b), "%3d ", r);
+        os << b;
+        for (int c : cols) {
+            int top = -1;
+            for (int f = StageSolver_mh::kFloors - 1; f >= 0; --f)
+                if (s.tileAt(f, r, c)) {
+                    top = f;
+                    break;
+                }
+            if (top < 0) {
+                os << "  . ";
+                continue;
+            }
+            const BlockData_mh* t = s.tileAt(top, r, c);
+            os << kindCell(t->kind) << static_cast<char>('a' + top) << (s.canSelect(top, r, c) ? '*' : ' ');
+        }
+        os << "\n";
+    }
+    return os.str();
+}
+
+// A Shisen-sho board: kinds, '##' barricades, '.' empty cells.
+std::string printBoard(const StageSolver& s) {
+    std::ostringstream os;
+    for (int r = 0; r < s.NR; ++r) {
+        for (int c = 0; c < s.NC; ++c) {
+            const BoardTile* t = s.at(r, c);
+            const int type = s.cellTypes.empty() ? 0 : s.cellTypes[r * s.NC + c];
+            if (t)
+                os << kindCell(t->kind) << ' ';
+            else if (type == 2)
+                os << "## ";
+            else
+                os << " . ";
+        }
+        os << "\n";
+    }
+    return os.str();
+}
+
+// ------------------------------------------------------------ the run
+
+const char* modeName(PlayMode m) {
+    return m == PlayMode::Stage ? "stage" : m == PlayMode::Arcade ? "arcade" : "versus";
+}
+
+const char* stageFile(PlayGame g, PlayMode m) {
+    if (g == PlayGame::Mahjong)
+        return m == PlayMode::Stage ? "raw/mh_stage_all.dat" : m == PlayMode::Versus ? "raw/mh_stage_m_all.dat"
+                                                                                     : "raw/mh_stage_a_all.dat";
+    return m == PlayMode::Stage ? "raw/stage_all.dat" : m == PlayMode::Versus ? "raw/stage_m_all.dat"
+                                                                              : "raw/stage_a_all.dat";
+}
+
+// Taps the centre of a tile's image through the engine's touch dispatch.
+bool tapImage(Host& h, engine::Node* image) {
+    if (!image) return false;
+    engine::Rect r = image->getWorldBoundingBox();
+    h.tap(engine::Vec2(r.getMidX(), r.getMidY()));
+    return true;
+}
+
+// The versus exchange on the screen's side: turn records move the opponent's counter, the end
+// messages end the game as the other host decided.
+struct Versus {
+    std::unique_ptr<VersusLink> link;
+    bool endAnswered = false;
+};
+
+class Runner {
+public:
+    Runner(Host& h, const PlayOptions& p, PlayResult& r) : host(h), play(p), result(r) {}
+    virtual ~Runner() = default;
+
+    int run();
+
+protected:
+    virtual bool build(int fileCount) = 0;
+    virtual void startGame() = 0;         // set-up, deal, ready state
+    virtual bool hasLayout() const = 0;
+    virtual bool inPlay() const = 0;      // the player may move now
+    virtual bool isFinal() const = 0;
+    virtual void declineOffers() = 0;     // continue offers: the headless player declines
+    virtual bool move(std::string& line) = 0;  // one hinted pair; false with result.error set
+    virtual std::string board() const = 0;
+    virtual void finish() = 0;            // fills the result
+    virtual void onPlayStarted() = 0;
+    virtual void applyTurn(const VersusLink::TurnRecord& t) = 0;
+    virtual void applyEnd(const VersusLink::Incoming& in) = 0;
+    virtual ScreenShared& screen() = 0;
+    virtual int remaining() const = 0;
+
+    Host& host;
+    PlayOptions play;
+    PlayResult& result;
+    Versus versus;
+    bool started = false;
+};
+
+int Runner::run() {
+    engine::FileService* files = engine::FileService::getInstance();
+    files->addSearchPath("gfx/game/small");
+    files->addSearchPath("gfx/game/en");
+    const char* file = stageFile(play.game, play.mode);
+    std::vector<uint8_t> bytes = files->readBytes(file);
+    const int count = stageFileRecordCount(bytes.data(), bytes.size());
+    if (count <= 0) {
+        host.err() << "game_host: the asset tree has no readable " << file << "\n";
+        return kExitNoAssets;
+    }
+    tnutils::srand(static_cast<unsigned>(play.stage * 7919 + static_cast<int>(play.mode)));
+    if (!build(count)) {
+        host.err() << "game_host: the play screen could not be built\n";
+        return kExitRunFailed;
+    }
+    screen().out = &host.out();
+    host.out() << (play.game == PlayGame::Mahjong ? "mahjong" : "shisen") << " " << modeName(play.mode)
+               << ", stage " << play.stage << (play.ai ? " against the computer" : "")
+               << (versus.link ? " against a host on the relay" : "") << "\n";
+
+    if (!play.relayHost.empty()) {
+        versus.link.reset(new VersusLink("tcp://" + play.relayHost + ":" + std::to_string(play.relayPort),
+                                         "host" + std::to_string(static_cast<long long>(::getpid()))));
+        screen().link = versus.link.get();
+        if (!versus.link->start()) {
+            host.err() << "game_host: cannot start the relay connection\n";
+            return kExitRelayFailed;
+        }
+        // Lobby: both hosts must be in the room before either deals.
+        while (versus.link->state() == VersusLink::State::Connecting ||
+               versus.link->state() == VersusLink::State::WaitingForPeer) {
+            versus.link->service();
+            host.frame();
+            if (host.hostTime() > 15.0 || host.shouldStop()) break;
+        }
+        if (versus.link->state() != VersusLink::State::Playing) {
+            host.err() << "game_host: no opponent on the relay"
+                       << (versus.link->failure().empty() ? "" : ": " + versus.link->failure()) << "\n";
+            versus.link->leave();
+            return kExitRelayFailed;
+        }
+        host.out() << "opponent joined the room\n";
+    }
+
+    startGame();
+    if (!hasLayout()) {
+        host.err() << "game_host: stage " << play.stage << " has no layout in " << file << " (" << count
+                   << " records)\n";
+        if (versus.link) versus.link->leave();
+        return kExitRunFailed;
+    }
+
+    double lastMove = -1e9;
+    int finalFrames = 0;
+    while (!host.shouldStop()) {
+        if (versus.link) {
+            versus.link->service();
+            VersusLink::Incoming in;
+            while (versus.link->poll(in)) {
+                if (in.isTurn)
+                    applyTurn(in.turn);
+                else
+                    applyEnd(in);
+            }
+        }
+        host.frame();
+        if (isFinal()) {
+            // A few frames more so that the other side's answers go out.
+            if (++finalFrames > 30) break;
+            continue;
+        }
+        if (!started && inPlay()) {
+            started = true;
+            onPlayStarted();
+            host.out() << "play starts, " << remaining() << " tiles\n" << board();
+        }
+        declineOffers();
+        if (inPlay() && host.hostTime() - lastMove + 1e-9 >= kMoveInterval) {
+            std::string line;
+            const int before = remaining();
+            if (!move(line)) {
+                if (!result.error.empty()) {
+                    host.err() << "game_host: " << result.error << "\n";
+                    if (versus.link) versus.link->leave();
+                    return kExitRunFailed;
+                }
+                continue;  // no pair: the engine shuffles or ends the game
+            }
+            lastMove = host.hostTime();
+            ++result.pairsTapped;
+            host.out() << "move " << result.pairsTapped << ": " << line << ", " << remaining() << " tiles left"
+                       << (before - remaining() == 2 ? "" : " (!)") << "\n"
+                       << board();
+            host.out().flush();
+        }
+        host.progress(std::to_string(result.pairsTapped) + " pairs, " + std::to_string(remaining()) + " tiles left");
+    }
+    finish();
+    if (versus.link) versus.link->leave();
+    std::ostream& o = host.out();
+    if (!result.finished) {
+        o << "result: not finished after " << host.hostTime() << " s\n";
+        return kExitRunFailed;
+    }
+    o << "result: " << result.outcome << "\n"
+      << "score: " << result.score << "\n"
+      << "stars: " << result.stars << "\n"
+      << "pairs tapped: " << result.pairsTapped << "\n"
+      << "tiles left: " << result.remaining << "\n";
+    if (play.mode == PlayMode::Versus) o << "opponent tiles left: " << result.oppRemaining << "\n";
+    o << "save requests: " << result.saves << "\n";
+    o.flush();
+    return kExitOk;
+}
+
+// ---- Mahjong
+
+class RunnerMh : public Runner {
+public:
+    using Runner::Runner;
+    ~RunnerMh() override { setGameServices_mh(nullptr); }
+
+    MhServices services;
+    HostScene_mh* scene = nullptr;
+    StageSolver_mh* solver = nullptr;
+    std::vector<int> rows, cols;  // lines the deal uses, for a stable print
+
+    bool build(int fileCount) override {
+        services.fileCount = fileCount;
+        freshProfile(services.s);
+        setGameServices_mh(&services);
+        PlayScene_mh::m_gamemode = static_cast<int>(play.mode);
+        PlayScene_mh::m_stageIdx = play.stage - 1;
+        PlayScene_mh::m_levelIdx = 0;
+        PlayScene_mh::m_bMultiAiPlayer = play.ai;
+        char sheet[48];
+        std::snprintf(sheet, sizeof(sheet), "mh/card/card%d/card.plist",
+                      static_cast<int>(services.getAppData(0, 2)) + 1);
+        engine::SpriteFrameCache::getInstance()->addSheet(sheet);
+        engine::SpriteFrameCache::getInstance()->addSheet("mh/gameui.plist");
+        scene = new HostScene_mh();
+        if (!scene->init()) {
+            delete scene;
+            scene = nullptr;
+            return false;
+        }
+        scene->autorelease();
+        scene->m_tileLayer = engine::Node::create();
+        scene->m_effectFollowLayer = engine::Node::create();
+        scene->m_stageHud = engine::Node::create();
+        scene->m_arcadeHud = engine::Node::create();
+        scene->m_versusHud = engine::Node::create();
+        for (engine::Node* n : {scene->m_tileLayer, scene->m_effectFollowLayer, scene->m_stageHud,
+                                scene->m_arcadeHud, scene->m_versusHud})
+            scene->addChild(n);
+        solver = new StageSolver_mh(scene);
+        scene->m_solver = solver;
+        StageSolver_mh* s = solver;
+        scene->schedule([s](float dt) { s->onTimer(dt); }, "host.tick");
+        engine::Scene* root = engine::Scene::create();
+        root->addChild(scene);
+        engine::Director::getInstance()->runWithScene(root);
+        return true;
+    }
+    void startGame() override {
+        solver->initGame();
+        solver->resetGame();
+        solver->changeState(StageSolver_mh::kReady);
+        // The deal places the tiles over the first frames of the ready state.
+        for (int i = 0; i < 4; ++i) host.frame();
+        bool usedRow[17] = {}, usedCol[17] = {};
+        for (BlockData_mh* t : solver->tileList)
+            if (t->row >= 0 && t->row < 17 && t->column >= 0 && t->column < 17) usedRow[t->row] = usedCol[t->column] = true;
+        for (int i = 0; i < 17; ++i) {
+            if (usedRow[i]) rows.push_back(i);
+            if (usedCol[i]) cols.push_back(i);
+        }
+    }
+    bool hasLayout() const override { return solver->hasLayout(); }
+    bool inPlay() const override {
+        return solver->state == StageSolver_mh::kPlay && solver->canUserInput() && solver->removingList.empty() &&
+               solver->remaining > 0;
+    }
+    bool isFinal() const override { return solver->state == StageSolver_mh::kFinal; }
+    void onPlayStarted() override {
+        if (play.ai) solver->aiActive = true;  // as the screen does when a game against the computer starts
+    }
+    void declineOffers() override {
+        // No pair left after the free shuffle: the continue offer is declined.
+        if (solver->state == StageSolver_mh::kNoMoves) {
+            host.out() << "no pair left: continue declined\n";
+            solver->endGame(false, false);
+        }
+    }
+    bool move(std::string& line) override {
+        if (!solver->getHint() || !solver->hintTile1 || !solver->hintTile2) return false;
+        BlockData_mh* a = solver->hintTile1;
+        BlockData_mh* b = solver->hintTile2;
+        const int kind = a->kind, fa = a->floor, ra = a->row, ca = a->column, fb = b->floor, rb = b->row,
+                  cb = b->column;
+        const int before = solver->remaining;
+        tapImage(host, a->image);
+        tapImage(host, b->image);
+        if (solver->remaining != before - 2) {
+            char buf[160];
+            std::snprintf(buf, sizeof(buf), "the taps on the hinted pair (f%d r%d c%d, f%d r%d c%d) did not remove it",
+                          fa, ra, ca, fb, rb, cb);
+            result.error = buf;
+            return false;
+        }
+        char buf[128];
+        std::snprintf(buf, sizeof(buf), "pair %02d at f%d r%d c%d + f%d r%d c%d", kind, fa, ra, ca, fb, rb, cb);
+        line = buf;
+        return true;
+    }
+    std::string board() const override { return printBoard_mh(*solver, rows, cols); }
+    int remaining() const override { return solver->remaining; }
+    ScreenShared& screen() override { return scene->shared; }
+    void applyTurn(const VersusLink::TurnRecord& t) override {
+        solver->oppRemaining = t.remaining;
+        if (t.action == 0) ++scene->shared.oppRemovedShown;
+    }
+    void applyEnd(const VersusLink::Incoming& in) override {
+        if (in.cmd == "mg_end_w") {
+            if (!solver->isGameEndPorcess()) {
+                // The other host ended first: this game ends with the inverse outcome.
+                solver->m_bResultSet = true;
+                solver->isWin = in.result == 1;
+                solver->secondResult = false;
+                solver->isRunning = false;
+                solver->isEnded = true;
+                solver->m_bOppGaveUp = solver->m_bMyRetry = solver->m_bOppRetry = false;
+                versus.link->sendText(endText("mg_end", in.result));
+                solver->changeState(StageSolver_mh::kBookkeeping);
+            } else {
+                versus.link->sendText(endText("mg_end", in.result));
+            }
+        } else if (in.cmd == "mg_end") {
+            if (solver->state == StageSolver_mh::kVersusEndWait) solver->changeState(StageSolver_mh::kBookkeeping);
+        }
+    }
+    void finish() override {
+        result.finished = isFinal();
+        if (result.finished) result.outcome = solver->isWin ? "won" : "lost";
+        result.score = solver->score;
+        result.stars = solver->stars;
+        result.remaining = solver->remaining;
+        result.oppRemaining = solver->oppRemaining;
+        result.saves = services.s.saves;
+    }
+};
+
+// ---- Shisen-sho
+
+class RunnerSs : public Runner {
+public:
+    using Runner::Runner;
+    ~RunnerSs() override { setGameServices(nullptr); }
+
+    SsServices services;
+    HostScene* scene = nullptr;
+    StageSolver* solver = nullptr;
+    double offerSince = -1.0;
+
+    bool build(int fileCount) override {
+        services.fileCount = fileCount;
+        freshProfile(services.s);
+        setGameServices(&services);
+        PlayScene::m_gamemode = static_cast<int>(play.mode);
+        PlayScene::m_stageIdx = play.stage - 1;
+        PlayScene::m_levelIdx = 0;
+        PlayScene::m_bMultiAiPlayer = play.ai;
+        char sheet[48];
+        std::snprintf(sheet, sizeof(sheet), "card/card%d/card.plist", static_cast<int>(services.getAppData(0, 2)) + 1);
+        engine::SpriteFrameCache::getInstance()->addSheet(sheet);
+        engine::SpriteFrameCache::getInstance()->addSheet("gameui.plist");
+        engine::SpriteFrameCache::getInstance()->addSheet("game.plist");
+        scene = new HostScene();
+        if (!scene->init()) {
+            delete scene;
+            scene = nullptr;
+            return false;
+        }
+        scene->autorelease();
+        scene->m_tileLayer = engine::Node::create();
+        scene->m_effectFollowLayer = engine::Node::create();
+        scene->m_itemUseLayer = engine::Node::create();
+        scene->m_itemUseLayer2 = engine::Node::create();
+        scene->m_hudLayer = engine::Node::create();
+        scene->m_versusHud = engine::Node::create();
+        for (auto*& m : scene->m_itemIndicator) m = engine::Node::create();
+        for (engine::Node* n : {scene->m_tileLayer, scene->m_effectFollowLayer, scene->m_itemUseLayer,
+                                scene->m_itemUseLayer2, scene->m_hudLayer, scene->m_versusHud})
+            scene->addChild(n);
+        for (auto* m : scene->m_itemIndicator) scene->addChild(m);
+        solver = new StageSolver(scene);
+        scene->m_solver = solver;
+        StageSolver* s = solver;
+        scene->schedule([s](float dt) { s->onTimer(dt); }, "host.tick");
+        engine::Scene* root = engine::Scene::create();
+        root->addChild(scene);
+        engine::Director::getInstance()->runWithScene(root);
+        return true;
+    }
+    void startGame() override {
+        solver->initGame();
+        solver->resetGame();
+        solver->changeState(StageSolver::kReady);
+        for (int i = 0; i < 4; ++i) host.frame();
+    }
+    bool hasLayout() const override { return solver->hasLayout(); }
+    bool inPlay() const override {
+        return solver->state == StageSolver::kPlay && solver->canUserInput() && solver->removingList.empty() &&
+               solver->remaining > 0;
+    }
+    bool isFinal() const override { return solver->state == StageSolver::kFinal; }
+    void onPlayStarted() override {
+        if (play.ai) solver->aiActive = true;
+    }
+    void declineOffers() override {
+        const int st = solver->state;
+        if (st != StageSolver::kNoMovesOffer && st != StageSolver::kArcadeTimeOver) {
+            offerSince = -1.0;
+            return;
+        }
+        // The offer stays up a moment, then the headless player declines it.
+        if (offerSince < 0) offerSince = host.hostTime();
+        if (host.hostTime() - offerSince >= 1.0) {
+            host.out() << (st == StageSolver::kArcadeTimeOver ? "time over" : "no pair left") << ": continue declined\n";
+            solver->endGame(false, false);
+            offerSince = -1.0;
+        }
+    }
+    bool move(std::string& line) override {
+        if (!solver->getHint() || !solver->hintTile1 || !solver->hintTile2) return false;
+        BlockData* a = solver->hintTile1;
+        BlockData* b = solver->hintTile2;
+        const int kind = a->kind, ra = a->row, ca = a->col, rb = b->row, cb = b->col;
+        const int before = solver->remaining;
+        tapImage(host, a->image);
+        tapImage(host, b->image);
+        if (solver->remaining != before - 2) {
+            char buf[160];
+            std::snprintf(buf, sizeof(buf), "the taps on the hinted pair (r%d c%d, r%d c%d) did not remove it", ra, ca,
+                          rb, cb);
+            result.error = buf;
+            return false;
+        }
+        char buf[128];
+        std::snprintf(buf, sizeof(buf), "pair %02d at r%d c%d + r%d c%d", kind, ra, ca, rb, cb);
+        line = buf;
+        return true;
+    }
+    std::string board() const override { return printBoard(*solver); }
+    int remaining() const override { return solver->remaining; }
+    ScreenShared& screen() override { return scene->shared; }
+    void applyTurn(const VersusLink::TurnRecord& t) override {
+        solver->oppRemaining = t.remaining;
+        if (t.action == 0) ++scene->shared.oppRemovedShown;
+    }
+    void applyEnd(const VersusLink::Incoming& in) override {
+        if (in.cmd == "mg_end_w") {
+            if (!solver->ended && !solver->isGameEndPorcess()) {
+                scene->hideEffectLayer(0);
+                solver->decided = true;
+                solver->ended = true;
+                solver->win = in.result == 1;
+                solver->draw = in.result == 2;
+                solver->running = false;
+                solver->m_bMyRetry = solver->m_bOppRetry = false;
+                solver->changeState(StageSolver::kBookkeeping);
+            }
+            versus.link->sendText(endText("mg_end", in.result));
+        } else if (in.cmd == "mg_end") {
+            if (solver->state == StageSolver::kVersusEndWait) solver->changeState(StageSolver::kBookkeeping);
+        }
+    }
+    void finish() override {
+        result.finished = isFinal();
+        if (result.finished) result.outcome = solver->draw ? "draw" : solver->win ? "won" : "lost";
+        result.score = solver->score;
+        result.stars = solver->stars;
+        result.remaining = solver->remaining;
+        result.oppRemaining = solver->oppRemaining;
+        result.saves = services.s.saves;
+    }
+};
+
+}  // namespace
+
+int runPlay(Host& host, const PlayOptions& play, PlayResult* out) {
+    PlayResult local;
+    PlayResult& r = out ? *out : local;
+    int code;
+    if (play.game == PlayGame::Mahjong) {
+        RunnerMh runner(host, play, r);
+        code = runner.run();
+        host.tearDown();  // the screen and its engine go with the director
+    } else {
+        RunnerSs runner(host, play, r);
+        code = runner.run();
+        host.tearDown();
+    }
+    return code;
+}
+
+}  // namespace host
