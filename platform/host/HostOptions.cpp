@@ -176,6 +176,8 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::str
     (void)sawGame;
     if (p.mode == PlayMode::Versus) {
         if (p.ai == relay) return error = "versus play needs exactly one of --ai and --relay HOST:PORT", false;
+        // The other host and the relay live in wall time.
+        if (relay) o.pace = Pace::Realtime;
     } else if (p.ai || relay) {
         return error = "--ai and --relay are for --mode versus", false;
     }
@@ -217,6 +219,7 @@ std::string usageText() {
            "  --stage N             stage number from 1 (default 1); versus: board number\n"
            "  --ai                  versus against the simulated opponent\n"
            "  --relay HOST:PORT     versus against another host through rt_relay on loopback\n"
+           "                        (paced in real time; the lobby waits 15 s for the opponent)\n"
            "\n"
            "exit codes: 0 done, 1 run failed or game not finished, 2 bad arguments, 3 no asset tree,\n"
            "            4 data folder not writable, 5 bad script/config/java-config file,\n"

@@ -371,6 +371,8 @@ int Runner::run() {
             return kExitRelayFailed;
         }
         host.out() << "opponent joined the room\n";
+        // Each side deals its own board of the same layout.
+        tnutils::srand(static_cast<unsigned>(play.stage * 7919 + 2 + (versus.link->firstInRoom() ? 0 : 104729)));
     }
 
     startGame();
@@ -388,10 +390,16 @@ int Runner::run() {
             versus.link->service();
             VersusLink::Incoming in;
             while (versus.link->poll(in)) {
-                if (in.isTurn)
+                if (in.isTurn) {
                     applyTurn(in.turn);
-                else
+                    if (in.turn.action == 0)
+                        host.out() << "opponent removed a tile, " << in.turn.remaining << " left\n";
+                    else
+                        host.out() << "opponent restored a tile, " << in.turn.remaining << " left\n";
+                } else {
+                    host.out() << "opponent sent " << in.cmd << " " << in.result << "\n";
                     applyEnd(in);
+                }
             }
         }
         host.frame();

@@ -1,0 +1,290 @@
+// Whole runs of the game_host program: games played to their end, the refusals of bad input,
+// and a versus game between two hosts through the relay on loopback.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A child process with its output in files; killed when it outlives its bound.
+class Child {
+public:
+    Child(const std::vector<std::string>& argv, const std::string& outPath, const std::string& errPath)
+        : m_out(outPath), m_err(errPath) {
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        if (posix_spawn(&m_pid, args[0], &fa, nullptr, args.data(), environ) != 0) m_pid = -1;
+        posix_spawn_file_actions_destroy(&fa);
+    }
+    ~Child() {
+        if (m_pid > 0 && !m_done) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    // Exit code, or -1 when the bound passed (the child is then killed).
+    int wait(double maxSeconds) {
+        if (m_pid <= 0) return -2;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            pid_t r = waitpid(m_pid, &status, WNOHANG);
+            if (r == m_pid) {
+                m_done = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        m_done = true;
+        return -1;
+    }
+    std::string out() const { return readAll(m_out); }
+    std::string err() const { return readAll(m_err); }
+
+private:
+    pid_t m_pid = -1;
+    bool m_done = false;
+    std::string m_out, m_err;
+};
+
+struct RunResult {
+    int code;
+    std::string out, err;
+};
+
+class HostRuns : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override {
+        char tmpl[] = "/tmp/host_runs_XXXXXX";
+        dir = mkdtemp(tmpl);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+    void write(const std::string& name, const std::string& text) const { std::ofstream(path(name)) << text; }
+
+    RunResult run(std::vector<std::string> args, double maxSeconds = 120) {
+        static int n = 0;
+        ++n;
+        args.insert(args.begin(), GAME_HOST_EXE);
+        Child c(args, path("out" + std::to_string(n)), path("err" + std::to_string(n)));
+        const int code = c.wait(maxSeconds);
+        return {code, c.out(), c.err()};
+    }
+
+    // The shipped asset tree with the Mahjong versus boards replaced by one small board of
+    // `tiles` free tiles, so that a versus game is short.
+    std::string smallVersusAssets(int tiles) {
+        const fs::path real = fs::path(std::getenv("GAME_SOURCE_DIR")) / "assets";
+        const fs::path root = path("assets");
+        fs::create_directories(root / "raw");
+        for (const auto& e : fs::directory_iterator(real))
+            if (e.path().filename() != "raw") fs::create_symlink(e.path(), root / e.path().filename());
+        for (const auto& e : fs::directory_iterator(real / "raw"))
+            if (e.path().filename() != "mh_stage_m_all.dat") fs::create_symlink(e.path(), root / "raw" / e.path().filename());
+        std::vector<unsigned char> out;
+        auto put = [&out](unsigned v, int n) {
+            for (int i = n - 1; i >= 0; --i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+        };
+        put(1, 4);
+        for (int i = 0; i < 16; ++i) out.push_back(0);
+        put(0, 4);
+        put(0, 2);
+        put(static_cast<unsigned>(tiles), 2);
+        for (int e = 0; e < 4; ++e) put(0, 2);
+        for (int i = 0; i < tiles; ++i) put(static_cast<unsigned>(((i / 8) * 2) << 6 | ((i % 8) * 2)), 2);
+        std::ofstream((root / "raw" / "mh_stage_m_all.dat").string(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+        return root.string();
+    }
+};
+
+int countOf(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
+std::string valueOf(const std::string& text, const std::string& key) {
+    size_t p = text.find("\n" + key + ": ");
+    if (p == std::string::npos) return "";
+    p += key.size() + 3;
+    return text.substr(p, text.find('\n', p) - p);
+}
+
+TEST_F(HostRuns, StageGamesArePlayedToTheirEnd) {
+    struct Case {
+        const char* game;
+        const char* mode;
+        const char* stage;
+        const char* extra;
+    };
+    const Case cases[] = {{"mahjong", "stage", "1", nullptr},
+                          {"mahjong", "stage", "12", nullptr},
+                          {"shisen", "stage", "1", nullptr},
+                          {"mahjong", "versus", "1", "--ai"},
+                          {"shisen", "versus", "2", "--ai"}};
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--writable", path("w"), "play", c.game, "--mode", c.mode, "--stage", c.stage};
+        if (c.extra) args.push_back(c.extra);
+        RunResult r = run(args);
+        const std::string what = std::string(c.game) + " " + c.mode + " " + c.stage;
+        ASSERT_EQ(r.code, 0) << what << "\n" << r.err;
+        EXPECT_EQ(r.err.find("diagnostics"), std::string::npos) << what << "\n" << r.err;
+        const int pairs = std::atoi(valueOf(r.out, "pairs tapped").c_str());
+        EXPECT_GT(pairs, 0) << what;
+        // One board print at the start and one after every move.
+        EXPECT_EQ(countOf(r.out, "\nmove "), pairs) << what;
+        EXPECT_NE(r.out.find("play starts, "), std::string::npos) << what;
+        const std::string outcome = valueOf(r.out, "result");
+        if (std::string(c.mode) == "stage") {
+            EXPECT_EQ(outcome, "won") << what;
+            EXPECT_EQ(valueOf(r.out, "tiles left"), "0") << what;
+            EXPECT_EQ(valueOf(r.out, "save requests"), "1") << what;  // the bookkeeping saved once
+        } else {
+            EXPECT_TRUE(outcome == "won" || outcome == "lost" || outcome == "draw") << what;
+            EXPECT_FALSE(valueOf(r.out, "opponent tiles left").empty()) << what;
+        }
+    }
+}
+
+TEST_F(HostRuns, ArcadeEndsWhenTheTimeIsOver) {
+    RunResult r = run({"--writable", path("w"), "play", "shisen", "--mode", "arcade", "--stage", "1"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("time over: continue declined"), std::string::npos);
+    EXPECT_GT(std::atoi(valueOf(r.out, "score").c_str()), 0);
+    EXPECT_NE(r.err.find("pairs, "), std::string::npos);  // progress on a long run
+}
+
+TEST_F(HostRuns, ScriptQuitAndTreeDump) {
+    write("quit.jsonl", "{\"t\": 0.5, \"tap\": [360, 640]}\n{\"t\": 1.0, \"quit\": true}\n");
+    RunResult r = run({"--writable", path("w"), "--script", path("quit.jsonl"), "--dump-tree", "0.5", "play",
+                       "mahjong", "--stage", "1"});
+    EXPECT_EQ(r.code, 1) << r.err;  // stopped before the game's end
+    EXPECT_NE(r.out.find("--- node tree at 0.5"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("PlayScene_mh"), std::string::npos);
+    EXPECT_NE(r.out.find("result: not finished"), std::string::npos);
+}
+
+TEST_F(HostRuns, BadInputIsRefusedWithItsExitCode) {
+    write("file", "x");
+    write("bad.jsonl", "{\"t\": 0, \"quit\": true}\n{\"t\": 1, \"tap\": \"here\"}\n");
+    write("array.json", "[1, 2]");
+    write("java.json", "\"not an object\"");
+    const std::string w = path("w");
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {{"--frame", "abc"}, 2, "--frame"},
+        {{"play", "go"}, 2, "mahjong or shisen"},
+        {{"--writable", w, "--assets", path("nothing")}, 3, "no asset tree"},
+        {{"--writable", w, "--assets", dir}, 3, "raw/"},
+        {{"--writable", path("file") + "/sub", "play", "mahjong"}, 4, "cannot be created or written"},
+        {{"--writable", w, "--script", path("bad.jsonl"), "play", "mahjong"}, 5, "line 2"},
+        {{"--writable", w, "--script", path("missing.jsonl"), "play", "mahjong"}, 5, "cannot read script"},
+        {{"--writable", w, "--config", path("array.json"), "play", "mahjong"}, 5, "not a JSON object"},
+        {{"--writable", w, "--java-config", path("java.json"), "play", "mahjong"}, 5, "Java-side config"},
+        {{"--writable", w, "play", "mahjong", "--mode", "versus", "--ai", "--stage", "90000"}, 1, "has no layout"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run(c.args);
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        EXPECT_EQ(r.code, c.code) << joined << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << joined << "\n" << r.err;
+    }
+    RunResult help = run({"--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("exit codes"), std::string::npos);
+}
+
+TEST_F(HostRuns, BootRunsTheNativeEntryOrSaysItIsMissing) {
+    RunResult r = run({"--writable", path("w"), "--seconds", "2"});
+#ifdef HOST_HAS_BOOT
+    EXPECT_EQ(r.code, 0) << r.err;
+#else
+    EXPECT_EQ(r.code, 6) << r.err;
+    EXPECT_NE(r.err.find("no native entry"), std::string::npos);
+#endif
+}
+
+TEST_F(HostRuns, VersusBetweenTwoHostsOverTheRelay) {
+    const std::string assets = smallVersusAssets(12);
+    Child relay({RT_RELAY_EXE, "--port", "0", "--idle-exit", "3", "--max-lifetime", "120"}, path("relay.out"),
+                path("relay.err"));
+    std::string listening;
+    for (int i = 0; i < 250 && listening.empty(); ++i) {
+        std::string o = readAll(path("relay.out"));
+        size_t p = o.find("LISTENING 127.0.0.1:");
+        if (p != std::string::npos && o.find('\n', p) != std::string::npos)
+            listening = o.substr(p + 10, o.find('\n', p) - p - 10);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(listening.empty()) << readAll(path("relay.err"));
+
+    auto host = [&](const char* name) {
+        return std::vector<std::string>{GAME_HOST_EXE, "--assets", assets, "--writable", path(name), "--seconds", "60",
+                                        "play", "mahjong", "--mode", "versus", "--stage", "1", "--relay", listening};
+    };
+    Child a(host("wa"), path("a.out"), path("a.err"));
+    Child b(host("wb"), path("b.out"), path("b.err"));
+    const int ca = a.wait(90), cb = b.wait(90);
+    const std::string ao = a.out(), bo = b.out();
+    ASSERT_EQ(ca, 0) << a.err() << ao;
+    ASSERT_EQ(cb, 0) << b.err() << bo;
+    for (const std::string* o : {&ao, &bo}) {
+        EXPECT_NE(o->find("opponent joined the room"), std::string::npos);
+        EXPECT_NE(o->find("play starts, 12 tiles"), std::string::npos);
+        // Each side applied the other's turn records and took part in the end exchange.
+        EXPECT_GT(countOf(*o, "opponent removed a tile"), 0);
+        EXPECT_NE(o->find("opponent sent mg_end"), std::string::npos);
+    }
+    // What one side shows of the other is what the other has left.
+    EXPECT_EQ(valueOf(ao, "opponent tiles left"), valueOf(bo, "tiles left")) << ao << bo;
+    EXPECT_EQ(valueOf(bo, "opponent tiles left"), valueOf(ao, "tiles left")) << ao << bo;
+    // One game, one winner at most: both lost is impossible.
+    EXPECT_FALSE(valueOf(ao, "result") == "lost" && valueOf(bo, "result") == "lost") << ao << bo;
+    EXPECT_EQ(relay.wait(30), 0) << readAll(path("relay.err"));  // the relay leaves on its own
+}
+
+}  // namespace
