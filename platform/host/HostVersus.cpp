@@ -1,5 +1,7 @@
 #include "host/HostVersus.h"
 
+#include <json/json.h>
+
 #include <chrono>
 #include <thread>
 
@@ -27,6 +29,28 @@ bool readTurnRecord(const unsigned char* d, int size, VersusLink::TurnRecord& ou
     out.column = d[14];
     out.row = d[15];
     return out.action <= 1;
+}
+
+bool readVersusMessage(const unsigned char* data, int size, VersusLink::Incoming& out) {
+    out = VersusLink::Incoming();
+    if (!data || size <= 0) return false;
+    if (readTurnRecord(data, size, out.turn)) {
+        out.isTurn = true;
+        return true;
+    }
+    // Texts: {"cmd": "mg_end_w" | "mg_end", "result": 0..2}; anything else is dropped.
+    Json::Value v;
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    const char* text = reinterpret_cast<const char*>(data);
+    std::string errs;
+    if (!reader->parse(text, text + size, &v, &errs) || !v.isObject()) return false;
+    const Json::Value& cmd = v["cmd"];
+    const Json::Value& result = v["result"];
+    if (!cmd.isString() || !result.isInt()) return false;
+    out.cmd = cmd.asString();
+    out.result = result.asInt();
+    return (out.cmd == "mg_end_w" || out.cmd == "mg_end") && out.result >= 0 && out.result <= 2;
 }
 
 struct VersusLink::Impl : public lb::Listener {
@@ -88,33 +112,7 @@ struct VersusLink::Impl : public lb::Listener {
         int count = 0;
         if (!content.getByteArray(data, count) || !data || count <= 0) return;
         Incoming in;
-        if (readTurnRecord(data, count, in.turn)) {
-            in.isTurn = true;
-            inbox.push_back(in);
-            return;
-        }
-        // Texts: {"cmd": "...", "result": n}; anything else is dropped.
-        std::string text(reinterpret_cast<const char*>(data), static_cast<size_t>(count));
-        auto field = [&text](const std::string& name) -> std::string {
-            const std::string key = "\"" + name + "\":";
-            size_t p = text.find(key);
-            if (p == std::string::npos) return "";
-            p += key.size();
-            while (p < text.size() && text[p] == ' ') ++p;
-            size_t e = p;
-            if (p < text.size() && text[p] == '"') {
-                e = text.find('"', p + 1);
-                return e == std::string::npos ? "" : text.substr(p + 1, e - p - 1);
-            }
-            while (e < text.size() && (text[e] == '-' || (text[e] >= '0' && text[e] <= '9'))) ++e;
-            return text.substr(p, e - p);
-        };
-        in.cmd = field("cmd");
-        const std::string r = field("result");
-        if ((in.cmd != "mg_end_w" && in.cmd != "mg_end") || r.empty() || r.size() > 2) return;
-        in.result = std::atoi(r.c_str());
-        if (in.result < 0 || in.result > 2) return;
-        inbox.push_back(in);
+        if (readVersusMessage(data, count, in)) inbox.push_back(in);
     }
 };
 

@@ -53,5 +53,8 @@ private:
 
 // Reads a 16-byte turn record ("kwpz", id 1004, big-endian fields); false when it is not one.
 bool readTurnRecord(const unsigned char* data, int size, VersusLink::TurnRecord& out);
+// A message from the other host: a turn record, or the end texts {"cmd": "mg_end_w" or
+// "mg_end", "result": 0 the sender won, 1 it lost, 2 draw}. False for anything else.
+bool readVersusMessage(const unsigned char* data, int size, VersusLink::Incoming& out);
 
 }  // namespace host

@@ -167,4 +167,25 @@ TEST(HostVersus, TurnRecordsFromThePeerAreChecked) {
     EXPECT_FALSE(host::readTurnRecord(nullptr, 16, t));
 }
 
+TEST(HostVersus, EndTextsFromThePeerAreTypeChecked) {
+    auto read = [](const std::string& text, host::VersusLink::Incoming& in) {
+        return host::readVersusMessage(reinterpret_cast<const unsigned char*>(text.data()),
+                                       static_cast<int>(text.size()), in);
+    };
+    host::VersusLink::Incoming in;
+    ASSERT_TRUE(read("{\"cmd\":\"mg_end_w\",\"result\":1}", in));
+    EXPECT_FALSE(in.isTurn);
+    EXPECT_EQ(in.cmd, "mg_end_w");
+    EXPECT_EQ(in.result, 1);
+    ASSERT_TRUE(read("{\"cmd\":\"mg_end\",\"result\":2}", in));
+    for (const char* bad : {"", "{", "[1]", "{\"cmd\":\"mg_end_w\"}", "{\"cmd\":{},\"result\":0}",
+                            "{\"cmd\":\"mg_end_w\",\"result\":\"0\"}", "{\"cmd\":\"mg_end_w\",\"result\":3}",
+                            "{\"cmd\":\"mg_gvup\",\"result\":0}", "{\"cmd\":\"mg_end\",\"result\":1.5}"})
+        EXPECT_FALSE(read(bad, in)) << bad;
+    const unsigned char rec[16] = {'k', 'w', 'p', 'z', 0, 0, 0x03, 0xEC, 0, 4, 1, 0, 2, 0, 3, 4};
+    ASSERT_TRUE(host::readVersusMessage(rec, 16, in));
+    EXPECT_TRUE(in.isTurn);
+    EXPECT_EQ(in.turn.action, 1);
+}
+
 }  // namespace
