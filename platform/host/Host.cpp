@@ -173,14 +173,14 @@ int Host::setUp() {
     return kExitOk;
 }
 
-void Host::tearDown() {
+void Host::tearDown(bool endDirector) {
     if (!m_setUp) return;
     m_setUp = false;
     javabridge::JavaSide::instance().javaThread().cancelAll();
     http::Client::destroyInstance();
     engine::Director* d = engine::Director::getInstance();
     // Jobs handed over by other threads run before the end, as in any frame.
-    if (!d->isEnded()) {
+    if (endDirector && !d->isEnded()) {
         d->end();
         d->mainLoop(m_dt);
     }

@@ -31,8 +31,9 @@ public:
     // engine, the Java side, HTTP and the realtime name server. kExitOk or the exit code of
     // the first problem (its reason already written to err).
     int setUp();
-    // Stops the Java side's thread and the HTTP worker and ends the director.
-    void tearDown();
+    // Stops the Java side's thread and the HTTP worker and, unless the game's application
+    // object does it in its own destructor order, ends the director.
+    void tearDown(bool endDirector = true);
 
     // One step of the loop: Java-side jobs due, script events due, one engine frame while
     // the director animates, pacing, the tree dump. Host time advances by one frame even

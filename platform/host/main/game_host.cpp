@@ -58,7 +58,9 @@ int boot(host::Host& h) {
         h.frame();
         h.progress("running");
     }
-    h.tearDown();
+    // The application object goes with the entry's holder at exit; its destructor purges the
+    // game's singletons and ends the audio player and the director in the game's own order.
+    h.tearDown(false);
     return host::kExitOk;
 #else
     (void)h;
