@@ -279,9 +279,14 @@ TEST_F(HostRuns, VersusBetweenTwoHostsOverTheRelay) {
         EXPECT_GT(countOf(*o, "opponent removed a tile"), 0);
         EXPECT_NE(o->find("opponent sent mg_end"), std::string::npos);
     }
-    // What one side shows of the other is what the other has left.
-    EXPECT_EQ(valueOf(ao, "opponent tiles left"), valueOf(bo, "tiles left")) << ao << bo;
-    EXPECT_EQ(valueOf(bo, "opponent tiles left"), valueOf(ao, "tiles left")) << ao << bo;
+    // What one side shows of the other is what the other has left, except the last pair when
+    // the game ended while it was still in flight (its records go out when it lands).
+    auto num = [](const std::string& text, const char* key) { return std::atoi(valueOf(text, key).c_str()); };
+    for (const auto& pair : {std::make_pair(&ao, &bo), std::make_pair(&bo, &ao)}) {
+        const int shown = num(*pair.first, "opponent tiles left"), left = num(*pair.second, "tiles left");
+        EXPECT_GE(shown - left, 0) << ao << bo;
+        EXPECT_LE(shown - left, 2) << ao << bo;
+    }
     // One game, one winner at most: both lost is impossible.
     EXPECT_FALSE(valueOf(ao, "result") == "lost" && valueOf(bo, "result") == "lost") << ao << bo;
     EXPECT_EQ(relay.wait(30), 0) << readAll(path("relay.err"));  // the relay leaves on its own
