@@ -64,7 +64,8 @@ void SolveThread::_Run() {
     mutex.Unlock();
 }
 
-SolveThread::~SolveThread() = default;
+// The body touches this object's flags and mutex: wait for it before they go.
+SolveThread::~SolveThread() { Close(); }
 
 void SolveThread::_init(StageSolver* owner) {
     engine = owner;
@@ -1337,6 +1338,7 @@ void StageSolver::startSolveThread() {
     solvePolls = 0;
     engine::Scheduler* sch = engine::Director::getInstance()->getScheduler();
     sch->unschedule(ENGINE_TIMER(StageSolver::readSolveThread), this);
+    solveThread.Close();  // a second start must not lose the first run's thread unjoined
     solveThread._init(this);
     solveThread.StartThread();
     sch->schedule(ENGINE_TIMER(StageSolver::readSolveThread), this, 0.1f, false);

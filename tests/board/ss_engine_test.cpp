@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "ss_engine_fixture.h"
 
@@ -119,8 +120,9 @@ TEST_F(SsEngine, ArcadePointsItemsNextBoardAndTimeOver) {
     g.startToPlay();
     ASSERT_EQ(g.solver->state, S::kPlay);
     EXPECT_FLOAT_EQ(g.solver->timeLimit, 60.0f);
-    const float times[] = {1.0f, 2.4f, 4.5f, 9.0f};
-    const long long gains[] = {3000, 3000, 100, 100};
+    // Gaps 1.0, 1.5, 2.0 and 2.5 s: both band edges belong to the faster band.
+    const float times[] = {1.0f, 2.5f, 4.5f, 7.0f};
+    const long long gains[] = {3000, 3000, 500, 100};
     for (int i = 0; i < 4; ++i) {
         g.solver->elapsed = times[i];
         const long long before = g.solver->score;
@@ -134,7 +136,7 @@ TEST_F(SsEngine, ArcadePointsItemsNextBoardAndTimeOver) {
     EXPECT_TRUE(g.scene->m_itemUseLayer->isVisible());
     EXPECT_TRUE(g.scene->m_itemIndicator[0]->isVisible());
     ASSERT_TRUE(g.tap(g.solver->tileList.front()));
-    EXPECT_EQ(g.solver->score, 9200);
+    EXPECT_EQ(g.solver->score, 9600);
     EXPECT_FALSE(g.solver->isRemoveOne());
     EXPECT_FALSE(g.scene->m_itemUseLayer->isVisible());
     EXPECT_EQ(g.services.get(SsFakeServices::key("app", 0, 4)), 1);
@@ -144,7 +146,7 @@ TEST_F(SsEngine, ArcadePointsItemsNextBoardAndTimeOver) {
     EXPECT_EQ(g.solver->arcadeLevel, 1);
     ASSERT_TRUE(g.until([&] { return g.solver->state == S::kPlay; }, 200));
     EXPECT_EQ(g.solver->remaining, 10);
-    EXPECT_EQ(g.solver->score, 9200);
+    EXPECT_EQ(g.solver->score, 9600);
     EXPECT_GE(g.solver->elapsed, 30.0f);
     g.solver->elapsed = 59.99f;
     ASSERT_TRUE(g.until([&] { return g.solver->state == S::kTimeOver; }, 5));
@@ -153,7 +155,7 @@ TEST_F(SsEngine, ArcadePointsItemsNextBoardAndTimeOver) {
     g.solver->endGame(false, false);
     ASSERT_TRUE(g.until([&] { return g.solver->state == S::kFinal; }, 200));
     EXPECT_TRUE(g.solver->newBest);
-    EXPECT_EQ(g.services.get(SsFakeServices::key("score", 2, 0, 0)), 9200);
+    EXPECT_EQ(g.services.get(SsFakeServices::key("score", 2, 0, 0)), 9600);
     EXPECT_EQ(g.scene->count("lbArcade"), 1);
     EXPECT_EQ(g.services.countEvent("sound:SND_GAME_ARCADE_RESULT"), 1);
 }
@@ -196,6 +198,30 @@ TEST_F(SsEngine, RowAndColumnMissilesAndArmingOrder) {
     EXPECT_NEAR(delays.back(), 0.79f, 1e-5);
     EXPECT_EQ(g.services.get(SsFakeServices::key("app", 0, 5)), 0);
     EXPECT_FALSE(g.solver->isremoveHLine());
+}
+
+TEST_F(SsEngine, ColumnMissileRunsFromTheBottomUp) {
+    assets.writeFile("stage_all.dat", {SsLayout{2, 3, 1, 1, "111111"}, SsLayout{2, 3, 1, 1, "111111"}});
+    SsGame g(0, 1);
+    g.services.store[SsFakeServices::key("app", 0, 6)] = 2;
+    g.startToPlay();
+    g.solver->setremoveVLine(true);
+    ASSERT_TRUE(g.tap(g.tile(1, 1)));
+    // Column 1 holds three tiles; each leaves with a partner from column 2, the bottom one first.
+    EXPECT_EQ(g.solver->remaining, 0);
+    ASSERT_EQ(g.solver->removingList.size(), 6u);
+    const float bursts[] = {0.55f, 0.63f, 0.71f};
+    for (int i = 0; i < 3; ++i) {
+        const BlockData* y = g.solver->removingList[2 * i];
+        const BlockData* z = g.solver->removingList[2 * i + 1];
+        EXPECT_EQ(y->col, 1);
+        EXPECT_EQ(y->row, 3 - i);
+        EXPECT_EQ(z->col, 2);
+        EXPECT_NEAR(y->delay1, bursts[i], 1e-5);
+        EXPECT_NEAR(z->delay1, bursts[i], 1e-5);
+    }
+    EXPECT_EQ(g.services.get(SsFakeServices::key("app", 0, 6)), 1);
+    EXPECT_FALSE(g.solver->isremoveVLine());
 }
 
 TEST_F(SsEngine, BombBeforeMissileAndNoPartnerSpendsNothing) {
@@ -310,6 +336,151 @@ TEST_F(SsEngine, NoLayoutNeverStartsOrBooks) {
     EXPECT_NE(g.solver->state, S::kNoMoves);
     EXPECT_EQ(g.services.saves, 0);
     EXPECT_EQ(g.services.get(SsFakeServices::key("cleared", 0, 0, 10)), 0);
+}
+
+TEST_F(SsEngine, StageRecordByModeWrapAndArcadeDraw) {
+    assets.writeFile("stage_all.dat", std::vector<SsLayout>(1200, kFour));
+    assets.writeFile("stage_a_all.dat", std::vector<SsLayout>(25, kFour));
+    struct Case {
+        int stageNumber, record, loop;
+    };
+    {
+        SsGame g(0, 0);
+        g.services.stageFileCount = 1200;
+        for (const Case& k : {Case{1, 0, 0}, Case{1200, 1199, 0}, Case{1201, 500, 1}, Case{1202, 501, 1},
+                              Case{1700, 999, 1}, Case{1701, 500, 2}}) {
+            ASSERT_TRUE(g.solver->loadStageDataFromAll(k.stageNumber));
+            EXPECT_EQ(g.solver->stageData->stageId, k.record) << k.stageNumber;
+            EXPECT_EQ(g.services.stageLoop, k.loop) << k.stageNumber;
+        }
+    }
+    {
+        SsGame g(2, 0);  // arcade level 2: one of the five records 10 to 14 each time
+        std::set<int> seen;
+        for (int i = 0; i < 60; ++i) {
+            ASSERT_TRUE(g.solver->loadStageDataFromAll(3));
+            seen.insert(g.solver->stageData->stageId);
+        }
+        EXPECT_EQ(seen, (std::set<int>{10, 11, 12, 13, 14}));
+    }
+    {
+        SsGame g(3, 0);  // a mode without a file: nothing read, the record stays empty
+        EXPECT_FALSE(g.solver->loadStageDataFromAll(1));
+        EXPECT_EQ(g.solver->stageData->tileCount, 0);
+    }
+}
+
+TEST_F(SsEngine, StageBookkeepingKeepsBestResultsAndCapsTheClearCount) {
+    assets.writeFile("stage_all.dat", {kFour, kFour, kFour});
+    struct Case {
+        const char* name;
+        int stageIdx;
+        bool win;
+        long long storedScore, score;
+        int storedStars, stars;
+        long long clears;
+        // expected afterwards
+        long long savedScore;
+        bool newBest;
+        int savedStars;
+        long long savedClears;
+        int quest;
+        int openedNext;
+        int plays;
+    };
+    const Case cases[] = {
+        {"again: higher score, fewer stars", 1, true, 100, 500, 3, 2, 5, 500, true, 3, 6, 2, 1, 0},
+        {"again: lower score", 1, true, 900, 500, 1, 2, 5, 900, false, 2, 6, 2, 1, 0},
+        {"last stage opens nothing further", 2, true, 0, 10, 0, 3, 0, 10, true, 3, 1, 3, 0, 0},
+        {"clear count stops at 32767", 1, true, 0, 0, 0, 1, 32766, 0, false, 1, 32767, 2, 1, 0},
+        {"clear count already at the top", 1, true, 0, 0, 0, 1, 32767, 0, false, 1, 32767, 2, 1, 0},
+        {"a loss changes no stored result", 1, false, 700, 900, 2, 3, 5, 700, false, 2, 5, 0, 0, 4},
+    };
+    for (const Case& k : cases) {
+        SsGame g(0, k.stageIdx);
+        g.services.stageFileCount = 3;
+        g.services.stageCount = 3;
+        auto& st = g.services.store;
+        st[SsFakeServices::key("cleared", 0, 0, k.stageIdx)] = 1;
+        st[SsFakeServices::key("score", 0, 0, k.stageIdx)] = k.storedScore;
+        st[SsFakeServices::key("stars", 0, 0, k.stageIdx)] = k.storedStars;
+        st[SsFakeServices::key("plays", 0, 0, k.stageIdx)] = 3;
+        st[SsFakeServices::key("app", 3, 0)] = k.clears;
+        g.startToPlay();
+        g.solver->score = k.score;
+        g.solver->stars = k.stars;
+        g.solver->endGame(k.win, false);
+        ASSERT_EQ(g.solver->state, S::kBookkeeping) << k.name;
+        EXPECT_EQ(g.services.get(SsFakeServices::key("score", 0, 0, k.stageIdx)), k.savedScore) << k.name;
+        EXPECT_EQ(g.solver->newBest, k.newBest) << k.name;
+        EXPECT_EQ(g.services.get(SsFakeServices::key("stars", 0, 0, k.stageIdx)), k.savedStars) << k.name;
+        EXPECT_EQ(g.services.get(SsFakeServices::key("app", 3, 0)), k.savedClears) << k.name;
+        EXPECT_EQ(g.services.get(SsFakeServices::key("quest", 0, 0)), k.quest) << k.name;
+        EXPECT_EQ(g.services.get(SsFakeServices::key("open", 0, 0, k.stageIdx + 1)), k.openedNext) << k.name;
+        EXPECT_EQ(g.services.get(SsFakeServices::key("plays", 0, 0, k.stageIdx)), k.plays) << k.name;
+        EXPECT_FALSE(g.scene->m_bFirstClear) << k.name;  // cleared before
+        EXPECT_EQ(g.services.get("reviewplay"), 0) << k.name;
+    }
+}
+
+TEST_F(SsEngine, VersusDrawIsBookedAsALoss) {
+    assets.writeFile("stage_m_all.dat", {kFour, kFour});
+    SsGame g(1, 1);
+    g.startToPlay();
+    g.solver->endGameBattleForced(false, true);
+    ASSERT_EQ(g.solver->state, S::kBookkeeping);
+    EXPECT_EQ(g.services.get("win"), 0);
+    EXPECT_EQ(g.services.get("lose"), 1);
+    EXPECT_EQ(g.services.get("myinfo.lose"), 1);
+    EXPECT_EQ(g.services.get("myinfo.win"), 0);
+    EXPECT_EQ(g.services.countEvent("sendMyWinLose"), 1);
+}
+
+TEST_F(SsEngine, ListOperations) {
+    assets.writeFile("stage_all.dat", {kTwoRows, kTwoRows});
+    SsGame g(0, 1);
+    g.startToPlay();
+    S& s = *g.solver;
+    s.removeAllRemovePairList();
+    s.addRemovePairList(0, 1, 2, 0, 2, 3, 5);
+    s.addRemovePairList(0, 1, 1, 0, 1, 4, 6);
+    s.removeRemovePairList(0, 2, 3, 0, 1, 2);  // the two positions swapped
+    ASSERT_EQ(s.pairList.size(), 1u);
+    EXPECT_EQ(s.pairList[0].value, 6);
+    s.removeRemovePairList(0, 1, 1, 0, 1, 4);
+    EXPECT_TRUE(s.pairList.empty());
+
+    const _Block3 a{1, 1, 0, 7}, b{4, 2, 0, 7}, c{1, 1, 0, 8};
+    EXPECT_TRUE(S::isSameBlock(&a, &b));  // positions are not compared
+    EXPECT_FALSE(S::isSameBlock(&a, &c));
+
+    // An empty list answers without drawing: the generator's sequence is untouched.
+    s.removeAllSelList();
+    tnutils::srand(99);
+    const unsigned first = tnutils::rand();
+    tnutils::srand(99);
+    EXPECT_EQ(s.getRandomSelPoint(), nullptr);
+    EXPECT_EQ(tnutils::rand(), first);
+
+    // A tile handed to removePair twice is listed once.
+    BlockData* t1 = g.tile(1, 1);
+    BlockData* t2 = g.tile(2, 1);
+    ASSERT_TRUE(t1 && t2);
+    s.removePair(t1, t2, 1, 0, 0, 0, 0, 0);
+    s.removePair(t1, t2, 1, 0, 0, 0, 0, 0);
+    EXPECT_EQ(std::count(s.removingList.begin(), s.removingList.end(), t1), 1);
+    EXPECT_EQ(s.removingList.size(), 2u);
+}
+
+TEST_F(SsEngine, WorkerRunsAndIsJoinedOnRestartAndWithTheEngine) {
+    assets.writeFile("stage_all.dat", {kTwoRows});
+    SsGame g(0, 0);
+    for (int run = 0; run < 2; ++run) {
+        g.solver->startSolveThread();
+        for (int i = 0; i < 100000 && !g.solver->solveThread.done; ++i) UThread::ThreadSleep(1);
+        EXPECT_TRUE(g.solver->solveThread.done);
+    }
+    g.solver->startSolveThread();  // may still run when the engine goes
 }
 
 TEST_F(SsEngine, TutorialStagesAndTheirMark) {
