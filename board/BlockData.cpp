@@ -6,10 +6,7 @@
 #include "board/GameServices.h"
 #include "board/StageSolver.h"
 #include "engine/engine.h"
-#if __has_include("engine/Skeleton.h")
 #include "engine/Skeleton.h"
-#define SS_HAVE_SKEL 1
-#endif
 #include "foundation/tnutils.h"
 #include "scenes/shisen/PlayScene.h"
 
@@ -21,15 +18,6 @@ engine::Sprite* makeSprite(const char* name) {
 }
 
 void sound(const char* key) { gameServices()->playSoundEffect(key); }
-
-engine::Node* asNode(engine::skel::SkeletonNode* n) {
-#ifdef SS_HAVE_SKEL
-    return n;
-#else
-    (void)n;
-    return nullptr;
-#endif
-}
 
 constexpr float kEps = 1e-6f;
 
@@ -92,7 +80,6 @@ void BlockData::init(StageSolver* engine, int k, int f, int r, int c) {
         image->setCascadeOpacityEnabled(false);
         image->setPosition(std::trunc(engine->boardOffset[0] + 33.0f + 58.0f * col + 8.0f * floor),
                            std::trunc(engine->boardOffset[1] + 42.0f + 78.0f * (engine->NR - 1 - row) + 7.0f * floor));
-#ifdef SS_HAVE_SKEL
         selLight = gameServices()->createWithFile("spine/ui.json", "spine/ui.atlas", 1.0f);
         if (selLight) {
             selLight->setPosition(33.0f, 42.0f);
@@ -106,7 +93,6 @@ void BlockData::init(StageSolver* engine, int k, int f, int r, int c) {
             flipEffect->setVisible(false);
             image->addChild(flipEffect);
         }
-#endif
         backFace = makeSprite("gameui/object_rear.webp");
         if (backFace) {
             backFace->setPosition(33.0f, 42.0f);
@@ -139,35 +125,14 @@ void BlockData::setState(int l) {
     auto show = [](engine::Node* n, bool on) {
         if (n) n->setVisible(on);
     };
-    auto* sel = asNode(selLight);
-    auto* flip = asNode(flipEffect);
-    switch (l) {
-        case kSelected:
-            show(flip, false);
-            show(backFace, false);
-            selectThis();
-            break;
-        case kFaceDown:
-            show(sel, false);
-            show(flip, false);
-            show(backFace, true);
-            break;
-        case kFlip1:
-        case kFlip2:
-            show(sel, false);
-            show(flip, true);
-            show(backFace, false);
-            break;
-        case kHidden:
-            show(sel, false);
-            show(flip, false);
-            show(backFace, false);
-            break;
-        default:  // normal, no touch, hinted
-            show(sel, false);
-            show(flip, false);
-            show(backFace, false);
-            break;
+    if (l == kSelected) {
+        show(flipEffect, false);
+        show(backFace, false);
+        selectThis();
+    } else {  // face down, flipping, hidden, normal, no touch, hinted
+        show(selLight, false);
+        show(flipEffect, l == kFlip1 || l == kFlip2);
+        show(backFace, l == kFaceDown);
     }
     if (solver) solver->setHintOff(this, nullptr);
 }
@@ -175,7 +140,6 @@ void BlockData::setState(int l) {
 // The one-shot glow of a selection; the looping glow follows once it has played, if the tile is
 // still selected. Both delayed steps run on nodes the tile owns, so they die with it.
 void BlockData::selectThis() {
-#ifdef SS_HAVE_SKEL
     if (!solver || !image) return;
     engine::Node* layer = solver->scene ? solver->scene->m_effectFollowLayer : nullptr;
     engine::skel::SkeletonNode* fx = gameServices()->createWithFile("spine/ui.json", "spine/ui.atlas", 1.0f);
@@ -191,12 +155,10 @@ void BlockData::selectThis() {
     const float len = a ? a->getDuration() : 0.0f;
     image->runAction(engine::Sequence::create(engine::DelayTime::create(len + 0.01f),
                                               engine::Call::create([this]() { showSel(); }), nullptr));
-#endif
 }
 
 void BlockData::showSel() {
-    engine::Node* n = asNode(selLight);
-    if (look == kSelected && n) n->setVisible(true);
+    if (look == kSelected && selLight) selLight->setVisible(true);
 }
 
 void BlockData::reloadBlockSprite() {
@@ -376,7 +338,6 @@ void BlockData::burst() {
     removeSpritePoint();
     animType = kRemovalEnd;
     animTime = 0;
-#ifdef SS_HAVE_SKEL
     engine::Node* layer = solver && solver->scene ? solver->scene->m_effectFollowLayer : nullptr;
     engine::skel::SkeletonNode* fx = gameServices()->createWithFile("spine/ui.json", "spine/ui.atlas", 1.0f);
     if (fx && layer) {
@@ -393,7 +354,6 @@ void BlockData::burst() {
                                                    engine::RemoveSelf::create(true), nullptr));
         });
     }
-#endif
     sound(matchEffect ? "SND_GAME_BLOCK_REMOVE" : "SND_GAME_BLOCK_REMOVE_ITEM");
 }
 
@@ -431,7 +391,6 @@ bool BlockData::undoing(float dt) {
 
 void BlockData::playFlip(const char* animation, int l) {
     setState(l);
-#ifdef SS_HAVE_SKEL
     if (flipEffect) {
         flipEffect->clearTracks();
         flipEffect->setSetupPose();
@@ -439,9 +398,6 @@ void BlockData::playFlip(const char* animation, int l) {
         engine::skel::TrackEntry* e = flipEffect->setAnimation(0, animation, false);
         if (e && a && duration1 > 0) e->setTimeScale(a->getDuration() / duration1);
     }
-#else
-    (void)animation;
-#endif
     sound("SND_GAME_ITEM_SHUFFLE");
 }
 

@@ -9,14 +9,8 @@
 #include "board/StageData.h"
 #include "board/StageSolverAI.h"
 #include "engine/engine.h"
-#if __has_include("engine/Skeleton.h")
 #include "engine/Skeleton.h"
-#define SS_HAVE_SKEL 1
-#endif
-#if __has_include("foundation/TNZoomScrollView.h")
 #include "foundation/TNZoomScrollView.h"
-#define SS_HAVE_ZOOM 1
-#endif
 #include "foundation/TiledSprite.h"
 #include "foundation/tnutils.h"
 #include "scenes/shisen/PlayScene.h"
@@ -30,15 +24,6 @@ void sound(const char* key) { svc()->playSoundEffect(key); }
 // for it so that a wait of a whole number of frames ends on that frame.
 constexpr float kTimeEps = 1e-4f;
 bool reached(float t, float limit) { return t + kTimeEps >= limit; }
-
-engine::Node* asNode(engine::skel::SkeletonNode* n) {
-#ifdef SS_HAVE_SKEL
-    return n;
-#else
-    (void)n;
-    return nullptr;
-#endif
-}
 
 void setShown(engine::Node* n, bool on) {
     if (n) n->setVisible(on);
@@ -103,7 +88,6 @@ StageSolver::StageSolver(PlayScene* s)
     tileSet = static_cast<int>(svc()->getAppData(0, 2));
     owner = scene = s;
     engine::Node* fxLayer = scene ? scene->m_effectFollowLayer : nullptr;
-#ifdef SS_HAVE_SKEL
     for (engine::skel::SkeletonNode** e : {&hintEffect1, &hintEffect2}) {
         *e = svc()->createWithFile("spine/ui.json", "spine/ui.atlas", 1.0f);
         if (!*e) continue;
@@ -111,7 +95,6 @@ StageSolver::StageSolver(PlayScene* s)
         (*e)->retain();
         (*e)->setVisible(false);
     }
-#endif
     selCard = TiledSprite::createWithSpriteFrameName("object1_00.webp", nullptr);
     if (selCard) {
         selCard->setAnchorPoint(engine::Vec2(0.5f, 0.0f));
@@ -125,7 +108,6 @@ StageSolver::StageSolver(PlayScene* s)
         }
         selCard->setVisible(false);
     }
-#ifdef SS_HAVE_SKEL
     guideH = svc()->createWithFile("spine/ui.json", "spine/ui.atlas", 1.0f);
     guideV = svc()->createWithFile("spine/ui.json", "spine/ui.atlas", 1.0f);
     for (engine::skel::SkeletonNode* g : {guideH, guideV}) {
@@ -137,7 +119,6 @@ StageSolver::StageSolver(PlayScene* s)
     }
     if (guideH) guideH->setAnimation(0, "guideline_horizontal", true);
     if (guideV) guideV->setAnimation(0, "guideline_vertical", true);
-#endif
     stageData = new StageData();
     ai = new StageSolverAI();
     state = savedState = 0;
@@ -152,7 +133,7 @@ StageSolver::~StageSolver() {
     pairList.clear();
     undoList.clear();
     for (engine::skel::SkeletonNode* e : {hintEffect1, hintEffect2})
-        if (engine::Node* n = asNode(e)) n->removeFromParentAndCleanup(false);
+        if (e) e->removeFromParentAndCleanup(false);
     for (BlockData* t : tileList) t->destroy();
     for (BlockData* t : removingList) t->destroy();
     tileList.clear();
@@ -165,9 +146,9 @@ StageSolver::~StageSolver() {
     delete stageData;
     delete ai;
     for (engine::skel::SkeletonNode* e : {hintEffect1, hintEffect2, guideH, guideV})
-        if (engine::Node* n = asNode(e)) {
-            n->removeFromParentAndCleanup(true);
-            n->release();
+        if (e) {
+            e->removeFromParentAndCleanup(true);
+            e->release();
         }
     if (selCard) {
         selCard->removeFromParentAndCleanup(true);
@@ -232,9 +213,9 @@ void StageSolver::clearBlocks() {
     clearAniSprite();
     hideSelectingCard();
     for (engine::skel::SkeletonNode* e : {hintEffect1, hintEffect2})
-        if (engine::Node* n = asNode(e)) {
-            n->removeFromParentAndCleanup(false);
-            n->setVisible(false);
+        if (e) {
+            e->removeFromParentAndCleanup(false);
+            e->setVisible(false);
         }
     for (BlockData* t : tileList) t->destroy();
     tileList.clear();
@@ -392,7 +373,6 @@ void StageSolver::reFreshBoardNoPosition() {
 void StageSolver::setHintOn(BlockData* a, BlockData* b) {
     hintTile1 = a;
     hintTile2 = b;
-#ifdef SS_HAVE_SKEL
     auto attach = [](engine::skel::SkeletonNode* e, BlockData* t) {
         if (!e || !t || !t->image) return;
         e->removeFromParentAndCleanup(false);
@@ -404,18 +384,16 @@ void StageSolver::setHintOn(BlockData* a, BlockData* b) {
     };
     attach(hintEffect1, a);
     attach(hintEffect2, b);
-#endif
 }
 
 void StageSolver::setHintOff(BlockData* a, BlockData* b) {
     for (BlockData* t : {a, b}) {
         if (!t) continue;
         for (engine::skel::SkeletonNode* e : {hintEffect1, hintEffect2}) {
-            engine::Node* n = asNode(e);
-            if (n && t->image && n->getParent() == t->image) n->removeFromParentAndCleanup(false);
+            if (e && t->image && e->getParent() == t->image) e->removeFromParentAndCleanup(false);
         }
-        if (t == hintTile1) setShown(asNode(hintEffect1), false);
-        if (t == hintTile2) setShown(asNode(hintEffect2), false);
+        if (t == hintTile1) setShown(hintEffect1, false);
+        if (t == hintTile2) setShown(hintEffect2, false);
     }
 }
 
@@ -424,8 +402,8 @@ void StageSolver::hideSelectingCard() {
         selCard->setVisible(false);
         selCard->setScale(1.0f);
     }
-    setShown(asNode(guideH), false);
-    setShown(asNode(guideV), false);
+    setShown(guideH, false);
+    setShown(guideV, false);
 }
 
 void StageSolver::reloadSelBlockSprite() {
@@ -534,9 +512,7 @@ void StageSolver::removePair(BlockData* t1, BlockData* t2, int type, float delay
     removeBlockData(t1);
     removeBlockData(t2);
     if (gameMode() == kModeArcade && elapsed < 0) elapsed = 0;
-#ifdef SS_HAVE_ZOOM
     if (scene && scene->m_boardScroll) scene->m_boardScroll->initTouchesZoom();
-#endif
 }
 
 void StageSolver::setRemoveOne(bool on) {
@@ -623,7 +599,6 @@ bool StageSolver::removeOne(BlockData* x) {
 }
 
 void StageSolver::startMissileAnimation(BlockData* x, bool horizontal) {
-#ifdef SS_HAVE_SKEL
     engine::Node* layer = scene ? scene->m_effectFollowLayer : nullptr;
     engine::skel::SkeletonNode* fx = svc()->createWithFile("spine/ui.json", "spine/ui.atlas", 1.0f);
     if (!fx || !layer) return;
@@ -639,9 +614,6 @@ void StageSolver::startMissileAnimation(BlockData* x, bool horizontal) {
             fx->runAction(engine::Sequence::create(engine::DelayTime::create(0.01f), engine::RemoveSelf::create(true),
                                                    nullptr));
     });
-#else
-    (void)x, (void)horizontal;
-#endif
 }
 
 bool StageSolver::missile(BlockData* x, bool horizontal) {
@@ -700,8 +672,8 @@ void StageSolver::showSelectingCard(int kind, float x, float y) {
         selCard->setPosition(x, y);
         selCard->setScale(1.5f);
     }
-    engine::Node* h = asNode(guideH);
-    engine::Node* v = asNode(guideV);
+    engine::Node* h = guideH;
+    engine::Node* v = guideV;
     if (removeHLineOn) {
         if (h) {
             h->setPosition(360.0f, y - 39.0f);
@@ -820,6 +792,13 @@ void StageSolver::exitState(int s) {
 
 void StageSolver::enterState(int s) {
     const int mode = gameMode();
+    auto showResult = [this, mode](int singleType, int versusKind, const char* key) {
+        if (scene) {
+            if (mode == kModeVersus) scene->showEffectLayer(6, versusKind);
+            else scene->showEffectLayer(singleType, 0);
+        }
+        sound(key);
+    };
     switch (s) {
         case kIntro:
             sound("POP_WARN");
@@ -874,41 +853,17 @@ void StageSolver::enterState(int s) {
                 scene->checkReview();
             }
             break;
+        // Result overlays: stage and arcade share the single-player pages, versus has its own.
         case kWon:
-            if (mode == kModeArcade) {
-                if (scene) scene->showEffectLayer(4, 0);
-                sound(newBest ? "SND_GAME_ARCADE_RESULT" : "SND_GAME_RESULT_SUCCESS");
-            } else if (mode == kModeVersus) {
-                if (scene) scene->showEffectLayer(6, 0);
-                sound("SND_GAME_RESULT_SUCCESS");
-            } else {
-                if (scene) scene->showEffectLayer(4, 0);
-                sound("SND_GAME_RESULT_SUCCESS");
-            }
+            showResult(4, 0, mode == kModeArcade && newBest ? "SND_GAME_ARCADE_RESULT" : "SND_GAME_RESULT_SUCCESS");
             break;
         case kLost:
-            if (mode == kModeArcade) {
-                if (scene) scene->showEffectLayer(5, 0);
-                sound(newBest ? "SND_GAME_ARCADE_RESULT" : "SND_GAME_RESULT_SUCCESS");
-            } else if (mode == kModeVersus) {
-                if (scene) scene->showEffectLayer(6, 2);
-                sound("SND_GAME_RESULT_FAIL");
-            } else {
-                if (scene) scene->showEffectLayer(5, 0);
-                sound("SND_GAME_RESULT_FAIL");
-            }
+            showResult(5, 2,
+                       mode == kModeArcade ? (newBest ? "SND_GAME_ARCADE_RESULT" : "SND_GAME_RESULT_SUCCESS")
+                                           : "SND_GAME_RESULT_FAIL");
             break;
         case kDraw:
-            if (mode == kModeArcade) {
-                if (scene) scene->showEffectLayer(5, 0);
-                sound("SND_GAME_RESULT_SUCCESS");
-            } else if (mode == kModeVersus) {
-                if (scene) scene->showEffectLayer(6, 1);
-                sound("SND_GAME_RESULT_FAIL");
-            } else {
-                if (scene) scene->showEffectLayer(5, 0);
-                sound("SND_GAME_RESULT_FAIL");
-            }
+            showResult(5, 1, mode == kModeArcade ? "SND_GAME_RESULT_SUCCESS" : "SND_GAME_RESULT_FAIL");
             break;
         default:
             break;

@@ -436,6 +436,35 @@ TEST_F(SsEngine, VersusDrawIsBookedAsALoss) {
     EXPECT_EQ(g.services.countEvent("sendMyWinLose"), 1);
 }
 
+TEST_F(SsEngine, ResultOverlaysAndSoundsByMode) {
+    assets.writeFile("stage_all.dat", {kFour});
+    struct Case {
+        int mode, state;
+        bool newBest;
+        int type, kind;
+        const char* sound;
+    };
+    const Case cases[] = {
+        {0, S::kWon, false, 4, 0, "SND_GAME_RESULT_SUCCESS"}, {0, S::kLost, false, 5, 0, "SND_GAME_RESULT_FAIL"},
+        {0, S::kDraw, false, 5, 0, "SND_GAME_RESULT_FAIL"},   {1, S::kWon, false, 6, 0, "SND_GAME_RESULT_SUCCESS"},
+        {1, S::kLost, false, 6, 2, "SND_GAME_RESULT_FAIL"},   {1, S::kDraw, false, 6, 1, "SND_GAME_RESULT_FAIL"},
+        {2, S::kWon, true, 4, 0, "SND_GAME_ARCADE_RESULT"},   {2, S::kWon, false, 4, 0, "SND_GAME_RESULT_SUCCESS"},
+        {2, S::kLost, true, 5, 0, "SND_GAME_ARCADE_RESULT"},  {2, S::kLost, false, 5, 0, "SND_GAME_RESULT_SUCCESS"},
+        {2, S::kDraw, true, 5, 0, "SND_GAME_RESULT_SUCCESS"},
+    };
+    for (const Case& k : cases) {
+        SsGame g(k.mode, 0);
+        g.solver->newBest = k.newBest;
+        g.scene->calls.clear();
+        g.services.events.clear();
+        ASSERT_TRUE(g.solver->changeState(k.state));
+        EXPECT_EQ(g.scene->count("showEffectLayer"), 1) << k.mode << "/" << k.state;
+        EXPECT_TRUE(g.scene->has("showEffectLayer", {k.type, k.kind})) << k.mode << "/" << k.state;
+        EXPECT_EQ(g.services.events, std::vector<std::string>{std::string("sound:") + k.sound})
+            << k.mode << "/" << k.state;
+    }
+}
+
 TEST_F(SsEngine, ListOperations) {
     assets.writeFile("stage_all.dat", {kTwoRows, kTwoRows});
     SsGame g(0, 1);
