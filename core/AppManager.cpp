@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "bridge/JavaCalls.h"
+#include "core/AppFlags.h"
 #include "core/BoardServices.h"
 #include "core/LoadingLayer.h"
 #include "core/PlayerDataInfo.h"
@@ -219,6 +220,11 @@ bool AppManager::init() {
         std::lock_guard<std::mutex> lock(s_taskLock);
         s_tasksOpen = true;
     }
+    {
+        std::lock_guard<std::mutex> lock(msglock);
+        s_tnPlayGameMessageClosed = false;
+    }
+    g_cloudResetMirror = getCloudRest();
     scheduler()->schedule(ENGINE_TIMER(AppManager::tick), this, 1.f / 60.f, false);
     scheduler()->schedule(ENGINE_TIMER(AppManager::gameMessageTimer), this, 0.02f, false);
     scheduler()->schedule(ENGINE_TIMER(AppManager::engineTaskTimer), this, 1.f / 60.f, false);
@@ -265,9 +271,10 @@ AppManager::~AppManager() {
         s->unschedule(ENGINE_TIMER(AppManager::readNotice), this);
     }
     {
-        // The queue itself stays (producers on other threads may still hold it).
+        // The queue itself stays (producers on other threads may still append).
         std::lock_guard<std::mutex> lock(msglock);
         s_tnPlayGameMessageArr.clear();
+        s_tnPlayGameMessageClosed = true;
     }
     delete m_gameListenerList;
     m_gameListenerList = nullptr;
@@ -309,8 +316,6 @@ _timeData* AppManager::getTime() {
     return &m_time;
 }
 
-// Takes and dispatches queued game messages; the dispatch comes with the message work.
-void AppManager::gameMessageTimer(float) {}
 
 void AppManager::postToEngine(std::function<void()> task) {
     if (!task) return;
@@ -358,15 +363,6 @@ void AppManager::removeTnPlayGameListener(TnPlayGameListener* listener) {
 void AppManager::setTnPlayGameListener(std::list<TnPlayGameListener*>* list) { m_gameListenerList = list; }
 std::list<TnPlayGameListener*>* AppManager::getTnPlayGameListener() { return m_gameListenerList; }
 
-void AppManager::onLoginSuccess() {}
-void AppManager::onLoginFail() {}
-void AppManager::onLogoutSuccess() {}
-void AppManager::onLogoutFail() {}
-void AppManager::onLoginInvited() {}
-void AppManager::onInvited() {}
-void AppManager::onError(std::string) {}
-void AppManager::onMessage(std::string) {}
-void AppManager::onSetData(std::string) {}
 
 void AppManager::vibrate(long long milliseconds) { vibrateJNI(static_cast<int64_t>(milliseconds)); }
 

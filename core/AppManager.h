@@ -84,6 +84,10 @@ public:
     void refreshTime();
     _timeData* getTime();  // m_time refreshed from the clock
     void gameMessageTimer(float dt);
+    // Appends a game message from any thread; dropped once the manager is gone.
+    static void setGameMessage(std::string text);
+    // Parses one game message and calls the listeners (engine thread, from the timer).
+    void TnPlayGameMessageEnd(std::string text);
     // Hands work to the engine thread from any thread; run in order by a manager timer.
     // Dropped once the manager is gone.
     static void postToEngine(std::function<void()> task);
@@ -110,6 +114,14 @@ public:
     void onError(std::string rmsg) override;
     void onMessage(std::string rmsg) override;
     void onSetData(std::string rmsg) override;
+
+    // The lobby's peer exchange and the store's price texts.
+    void sendMyWinLose();
+    void sendGetOppDataAck();
+    void setItemPriceData(std::string json);
+    void setItemPriceDataIos(std::string text);
+    void sendAnalytics_Play(std::string event, int n);
+    void sendAnalytics_Stage(std::string event, int n);
 
     void vibrate(long long milliseconds);
     void startPauseThread();
@@ -265,6 +277,9 @@ public:
     // The game-message queue and its lock (filled from other threads).
     static std::deque<std::string> s_tnPlayGameMessageArr;
     static std::mutex msglock;
+    // Set under msglock when the manager is destroyed: the queue itself is never freed, so a
+    // late producer finds it closed instead of gone. Opened again by the next manager.
+    static bool s_tnPlayGameMessageClosed;
 
     // Sheet lists by load kind.
     static const char* const s_startupSheets[6];

@@ -1,6 +1,7 @@
 // Per-device settings and counters in the engine's key-value store; every write is flushed.
 #include <cstdio>
 
+#include "core/AppFlags.h"
 #include "core/AppManager.h"
 #include "engine/KeyValueStore.h"
 
@@ -40,7 +41,10 @@ void AppManager::setReviewOk(bool on) { writeBool("rvwk", on); }
 int AppManager::getReviewPlayCnt() { return readInt("reviewplay", 0); }
 void AppManager::setReviewPlayCnt(int n) { writeInt("reviewplay", n); }
 bool AppManager::getCloudRest() { return readBool("clorest", false); }
-void AppManager::setCloudRest(bool on) { writeBool("clorest", on); }
+void AppManager::setCloudRest(bool on) {
+    writeBool("clorest", on);
+    g_cloudResetMirror = on;
+}
 bool AppManager::getYoutubeShowOn() { return readBool("ytbshwn", false); }
 void AppManager::setYoutubeShowOn(bool on) { writeBool("ytbshwn", on); }
 bool AppManager::getVerIng() { return readBool("vrfyxprded", false); }
