@@ -470,13 +470,38 @@ bool BoardModel::repairStep(Grid& arrangement, std::vector<signed char>& marks, 
     return true;
 }
 
-void BoardModel::procShuffle_1(bool) {
-    if (board.empty()) return;
+bool BoardModel::shuffleEntry() {
+    if (board.empty()) return false;
     if (!isMatchBlockExist()) {
         setShuffleFree();
-        return;
+        return false;
     }
     if (isNoMatchBlockExist()) setShuffleFree();
+    return true;
+}
+
+int BoardModel::markTiles(std::vector<signed char>& marks) const {
+    marks.assign(board.size(), 0);
+    int unchecked = 0;
+    for (size_t n = 0; n < board.size(); ++n)
+        if (board[n]) {
+            marks[n] = 1;
+            ++unchecked;
+        }
+    return unchecked;
+}
+
+// A level that takes nothing away and cannot repair would repeat for ever: after a run of such
+// levels the attempt counts as stuck.
+bool BoardModel::levelStuck(bool stuck, int before, int simRemain, int* idle, int* stuckTotal) const {
+    *idle = simRemain == before ? *idle + 1 : 0;
+    if (!stuck && *idle < kMaxIdleLevels) return false;
+    ++*stuckTotal;
+    return true;
+}
+
+void BoardModel::procShuffle_1(bool) {
+    if (!shuffleEntry()) return;
     const int t = targetPairs < 1 ? 1 : targetPairs;
     const size_t cells = board.size();
     Grid arrangement(cells), bestBoard(cells), bestArr(cells), lastWithMove;
@@ -493,13 +518,7 @@ void BoardModel::procShuffle_1(bool) {
         std::vector<signed char> marks;
         do {
             const int before = simRemain;
-            marks.assign(cells, 0);
-            int unchecked = 0;
-            for (size_t n = 0; n < cells; ++n)
-                if (board[n]) {
-                    marks[n] = 1;
-                    ++unchecked;
-                }
+            int unchecked = markTiles(marks);
             if (c < t) {
                 const int g = simRemain >= 2 * t ? t : simRemain / 2;
                 do {
@@ -513,12 +532,7 @@ void BoardModel::procShuffle_1(bool) {
             }
             const bool stuck = unchecked == 0 && c == 0 && simRemain > 0;
             c = takeAway(&simRemain);
-            // A level that takes nothing away and cannot repair would repeat for ever.
-            idle = simRemain == before ? idle + 1 : 0;
-            if (stuck || idle >= kMaxIdleLevels) {
-                ++stuckTotal;
-                attemptStuck = true;
-            }
+            attemptStuck = levelStuck(stuck, before, simRemain, &idle, &stuckTotal);
         } while (simRemain >= 1 && !attemptStuck);
         board = arrangement;
         placeAll(board);
@@ -541,12 +555,7 @@ void BoardModel::procShuffle_1(bool) {
 }
 
 void BoardModel::procShuffle_2(bool) {
-    if (board.empty()) return;
-    if (!isMatchBlockExist()) {
-        setShuffleFree();
-        return;
-    }
-    if (isNoMatchBlockExist()) setShuffleFree();
+    if (!shuffleEntry()) return;
     const int t = targetPairs < 1 ? 1 : targetPairs;
     const size_t cells = board.size();
     Grid arrangement(cells);
@@ -563,13 +572,7 @@ void BoardModel::procShuffle_2(bool) {
         std::vector<signed char> marks;
         do {
             const int before = simRemain;
-            marks.assign(cells, 0);
-            int unchecked = 0;
-            for (size_t n = 0; n < cells; ++n)
-                if (board[n]) {
-                    marks[n] = 1;
-                    ++unchecked;
-                }
+            int unchecked = markTiles(marks);
             bool pickerEnded = false;
             const int g = simRemain >= 2 * t ? t : simRemain / 2;
             do {
@@ -583,11 +586,7 @@ void BoardModel::procShuffle_2(bool) {
                                 guard < static_cast<int>(cells);
                  ++guard)
                 c = takeAway(&simRemain);
-            idle = simRemain == before ? idle + 1 : 0;
-            if (stuck || idle >= kMaxIdleLevels) {
-                ++stuckTotal;
-                attemptStuck = true;
-            }
+            attemptStuck = levelStuck(stuck, before, simRemain, &idle, &stuckTotal);
         } while (simRemain >= 1 && !attemptStuck);
         board = arrangement;
         placeAll(board);

@@ -118,6 +118,11 @@ private:
     int mixingLoop(int t, Grid* arrangement, Grid& bestBoard, Grid* bestArr, int* best);
     int takeAway(int* simRemain);
     bool repairStep(Grid& arrangement, std::vector<signed char>& marks, int* unchecked, int* c);
+    // Shared by both shuffles: the entry checks (false when the shuffle is done already), the
+    // repair marks of one simulated level, and the end of a level's bookkeeping.
+    bool shuffleEntry();
+    int markTiles(std::vector<signed char>& marks) const;
+    bool levelStuck(bool stuck, int before, int simRemain, int* idle, int* stuckTotal) const;
     template <class Pred>
     BoardTile* pickTile(_Point3* p, const Pred& pred) const;
 };
