@@ -13,9 +13,13 @@
 #include <typeinfo>
 
 #include "engine/Application.h"
+#include "engine/AudioPlayer.h"
 #include "engine/Clock.h"
 #include "engine/Transition.h"
 #include "engine/View.h"
+#include "http/Client.h"
+#include "http/FakeTransport.h"
+#include "realtime/Standin.h"
 
 #if __has_include("engine/FileService.h")
 #include "engine/FileService.h"
@@ -219,6 +223,15 @@ World::World(const WorldOptions& options) : _options(options) {
         v->setDesignResolution(options.design.width, options.design.height, ResolutionPolicy::EXACT_FIT);
         d->setView(v);
     }
+
+    // The modules above the engine drop their state with the engine reset; set up what a
+    // device would offer.
+    javabridge::JavaSide& java = javabridge::JavaSide::instance();
+    java.reset();
+    if (options.javaSide) java.loadProfile(options.javaProfile);
+    if (options.fakeHttp) http::FakeTransport::install();
+    rtstandin::resetForTests();
+    if (!options.realtimeHub.empty()) rtstandin::setNameServer(realtimeAddress());
 }
 
 World::~World() {
@@ -243,7 +256,12 @@ World::~World() {
 
 void World::step(int frames) {
     Director* d = Director::getInstance();
-    for (int i = 0; i < frames; ++i) d->mainLoop(_options.frameDt);
+    for (int i = 0; i < frames; ++i) {
+        // As the host does: the Java side's replies due by now run on its thread, and the
+        // game's hand-off delivers them in a frame.
+        javabridge::JavaSide::instance().javaThread().releaseDue(d->getTotalFrames());
+        d->mainLoop(_options.frameDt);
+    }
 }
 
 void World::advance(float seconds) {
@@ -572,6 +590,20 @@ KeyValueStore* World::settings() const {
 #else
     return nullptr;
 #endif
+}
+
+AudioPlayer& World::audio() const { return *AudioPlayer::getInstance(); }
+
+javabridge::JavaSide& World::java() const { return javabridge::JavaSide::instance(); }
+
+http::FakeTransport& World::http() const {
+    http::Client* client = http::Client::getInstance();
+    if (auto* fake = dynamic_cast<http::FakeTransport*>(client->getTransport())) return *fake;
+    return *http::FakeTransport::install();
+}
+
+std::string World::realtimeAddress() const {
+    return _options.realtimeHub.empty() ? std::string() : "inproc://" + _options.realtimeHub;
 }
 
 void World::runOnOtherThread(const std::function<void()>& fn) {

@@ -17,9 +17,14 @@
 #include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Types.h"
+#include "javabridge/JavaSide.h"
 
 namespace engine {
+class AudioPlayer;
 class KeyValueStore;
+}
+namespace http {
+class FakeTransport;
 }
 
 namespace testkit {
@@ -38,6 +43,15 @@ struct WorldOptions {
     // The wall clock the game reads (seconds since the epoch): 2026-01-01 12:00:00 UTC.
     double clockEpoch = 1767268800.0;
     float frameDt = 1.f / 60.f;
+    // The Java side answers as the desktop profile; false leaves the registry empty, so
+    // every Java call reads as missing.
+    bool javaSide = true;
+    javabridge::Profile javaProfile = javabridge::Profile::En;
+    // false keeps the client's real transport (tests with a loopback server).
+    bool fakeHttp = true;
+    // The realtime name server: "inproc://<realtimeHub>" on a fresh in-process hub;
+    // "" leaves it unset.
+    std::string realtimeHub = "world";
 };
 
 class World {
@@ -129,6 +143,12 @@ public:
     std::string diagnosticsText() const;
     std::vector<engine::LogRecord> log() const { return engine::logRecords(); }
     engine::KeyValueStore* settings() const;
+    engine::AudioPlayer& audio() const;
+    javabridge::JavaSide& java() const;
+    // The client's fake transport; one is installed when the client has another.
+    http::FakeTransport& http() const;
+    // "inproc://<hub>", or "" when the world sets no realtime name server.
+    std::string realtimeAddress() const;
 
     // Runs fn on a fresh thread and joins it.
     static void runOnOtherThread(const std::function<void()>& fn);

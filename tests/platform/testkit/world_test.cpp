@@ -5,7 +5,13 @@
 #include <filesystem>
 #include <thread>
 
+#include "engine/AudioPlayer.h"
 #include "engine/engine.h"
+#include "http/Client.h"
+#include "http/FakeTransport.h"
+#include "http/Request.h"
+#include "http/Response.h"
+#include "realtime/Standin.h"
 #include "testkit/World.h"
 
 using namespace engine;
@@ -235,4 +241,138 @@ TEST(World, TypesIntoWidgetsThatTakeText) {
     EXPECT_FALSE(w.typeInto(plain, "x"));
     EXPECT_FALSE(w.typeInto(nullptr, "x"));
     f->release();
+}
+
+namespace {
+
+const char* kJ = "com/tovelan/util/JniMethods";
+const char* kLangSig = "()Ljava/lang/String;";
+
+std::string javaLanguage(World& w) {
+    auto h = w.java().handler(kJ, "getLanguage", kLangSig);
+    if (!h) return "<missing>";
+    auto v = (*h)({});
+    auto* s = std::get_if<std::optional<std::string>>(&v);
+    return s && *s ? **s : "<not a string>";
+}
+
+}  // namespace
+
+TEST(World, SetsUpTheJavaSideWithAProfileOrEmpty) {
+    struct Case {
+        bool javaSide;
+        javabridge::Profile profile;
+        std::string language;
+    } cases[] = {
+        {true, javabridge::Profile::En, "en"},
+        {true, javabridge::Profile::Ko, "ko_KR"},
+        {true, javabridge::Profile::Eu, "de_DE"},
+        {false, javabridge::Profile::En, "<missing>"},
+    };
+    for (const Case& c : cases) {
+        testkit::WorldOptions o;
+        o.javaSide = c.javaSide;
+        o.javaProfile = c.profile;
+        World w(o);
+        EXPECT_EQ(javaLanguage(w), c.language);
+        EXPECT_TRUE(w.java().calls().empty()) << "each world starts with an empty call log";
+        w.java().defineConst(kJ, "extra", "()Z", true);
+    }
+    World w;
+    EXPECT_FALSE(w.java().hasMethod(kJ, "extra", "()Z")) << "a test's own methods end with its world";
+}
+
+TEST(World, ReleasesJavaRepliesByFrameAndDropsThemWithTheWorld) {
+    std::atomic<int> ran{0};
+    {
+        World w;
+        w.step();
+        w.java().javaThread().post(3, [&] { ++ran; });
+        w.java().javaThread().post(1000, [&] { ran += 100; });
+        w.step(2);
+        w.java().javaThread().waitIdle();
+        EXPECT_EQ(ran.load(), 0);
+        w.step();
+        w.java().javaThread().waitIdle();
+        EXPECT_EQ(ran.load(), 1) << "released at the start of the third frame after posting";
+    }
+    World next;
+    next.step(1100);
+    next.java().javaThread().waitIdle();
+    EXPECT_EQ(ran.load(), 1) << "a reply still queued at teardown never runs";
+}
+
+TEST(World, AnswersHttpFromTheFakeTransportUnlessTold) {
+    int calls = 0;
+    std::string body;
+    {
+        World w;
+        w.http().on(http::Method::GET, "http://127.0.0.1/doc").reply(200, "ok");
+        auto send = [&](const std::string& url) {
+            auto* r = http::Request::create();
+            r->setUrl(url);
+            r->setCallback([&](http::Client*, http::Response* res) {
+                ++calls;
+                body.assign(res->body().begin(), res->body().end());
+            });
+            http::Client::getInstance()->send(r);
+        };
+        send("http://127.0.0.1/doc/a.json");
+        send("http://127.0.0.1/other");  // no rule: stays pending
+        w.step(2);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(body, "ok");
+        ASSERT_EQ(w.http().requestCount(), 2u);
+        EXPECT_EQ(w.http().request(1).url, "http://127.0.0.1/other");
+
+        // A fake the test installs itself is the one the world reports.
+        http::FakeTransport* own = http::FakeTransport::install();
+        EXPECT_EQ(&w.http(), own);
+    }
+    testkit::WorldOptions o;
+    o.fakeHttp = false;
+    World real(o);
+    EXPECT_EQ(dynamic_cast<http::FakeTransport*>(http::Client::getInstance()->getTransport()), nullptr);
+    real.step(3);
+    EXPECT_EQ(calls, 1) << "a request pending at teardown is never called back";
+}
+
+TEST(World, RealtimeNameServerIsAFreshInProcessHub) {
+    {
+        World w;
+        EXPECT_EQ(w.realtimeAddress(), "inproc://world");
+        EXPECT_EQ(rtstandin::resolveNameServer(), "inproc://world");
+        rtstandin::ScriptedPeer peer(w.realtimeAddress(), "app", "1.0", "peer");
+        ASSERT_TRUE(peer.connectAndJoin());
+        ASSERT_TRUE(peer.serviceUntil([&] { return peer.inRoom(); }));
+        EXPECT_EQ(rtstandin::Hub::named("world")->roomCount(), 1u);
+        rtstandin::setFaults("", rtstandin::Faults{true});
+    }
+    World w;
+    EXPECT_EQ(rtstandin::Hub::named("world")->roomCount(), 0u);
+    rtstandin::ScriptedPeer peer(w.realtimeAddress(), "app", "1.0", "peer");
+    ASSERT_TRUE(peer.connectAndJoin());
+    EXPECT_TRUE(peer.serviceUntil([&] { return peer.inRoom(); })) << "faults of the last test are gone";
+
+    testkit::WorldOptions o;
+    o.realtimeHub = "";
+    unsetenv("GAME_RT_ADDR");
+    World none(o);
+    EXPECT_EQ(none.realtimeAddress(), "");
+    EXPECT_EQ(rtstandin::resolveNameServer(), "");
+}
+
+TEST(World, ReadsTheAudioPlayersRecord) {
+    {
+        World w;
+        w.audio().playMusic("mfx/mh_snd_menu_day_gift.wav", true);
+        w.audio().playSound("mfx/btn_click.wav");
+        EXPECT_EQ(w.audio().musicPath(), "mfx/mh_snd_menu_day_gift.wav");
+        ASSERT_EQ(w.audio().effects().size(), 1u);
+        EXPECT_EQ(w.audio().effects()[0].path, "mfx/btn_click.wav");
+        EXPECT_TRUE(w.audio().effects()[0].fileFound);
+    }
+    World w;
+    EXPECT_TRUE(w.audio().effects().empty());
+    EXPECT_FALSE(w.audio().isMusicPlaying());
 }
