@@ -15,6 +15,15 @@ const int kMonthDays[2][12] = {
 
 int monthLength(int year, int mon) { return kMonthDays[tnutils::IsLeapYear(year) ? 1 : 0][mon]; }
 
+// The calendar repeats every 400 years, which are this many days: far instants (a corrupt
+// saved time, say) jump whole cycles instead of walking year by year.
+constexpr long long kCycleDays = 146097;
+
+long long floorDiv(long long a, long long b) { return a / b - (a % b < 0 ? 1 : 0); }
+
+// Leap years among the years 1..y (negative for y < 0, so that differences count any range).
+long long leapsThrough(long long y) { return floorDiv(y, 4) - floorDiv(y, 100) + floorDiv(y, 400); }
+
 }  // namespace
 
 namespace tnutils {
@@ -48,6 +57,9 @@ void gettime(_timeData* out, long long t) {
     out->sec = secOfDay % 60;
 
     int year = 1970;
+    const long long cycles = floorDiv(days, kCycleDays);
+    year += static_cast<int>(400 * cycles);
+    days -= cycles * kCycleDays;
     while (days < 0) {
         --year;
         days += IsLeapYear(year) ? 366 : 365;
@@ -102,6 +114,9 @@ long long _gettimems(_timeData* d) {
     }
 
     long long dayIndex = static_cast<long long>(d->mday) - 1 + dayCarry;
+    const long long cycles = floorDiv(dayIndex, kCycleDays);
+    d->year += static_cast<int>(400 * cycles);
+    dayIndex -= cycles * kCycleDays;
     while (dayIndex < 0) {
         if (d->mon == 0) {
             d->mon = 11;
@@ -124,14 +139,7 @@ long long _gettimems(_timeData* d) {
     if (d->year < 0) return -1;
 
     // Leap years from 1970 up to (not including) the year; years before 1970 count backwards.
-    long long days = 365LL * (d->year - 1970);
-    if (d->year >= 1970) {
-        for (int y = 1970; y < d->year; ++y)
-            if (IsLeapYear(y)) ++days;
-    } else {
-        for (int y = d->year; y < 1970; ++y)
-            if (IsLeapYear(y)) --days;
-    }
+    long long days = 365LL * (d->year - 1970) + leapsThrough(d->year - 1LL) - leapsThrough(1969);
     for (int m = 0; m < d->mon; ++m) days += monthLength(d->year, m);
     days += dayIndex;
     return (days * 86400 + d->hour * 3600LL + d->min * 60LL + d->sec) * 1000 + d->ms;

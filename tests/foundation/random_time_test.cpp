@@ -72,6 +72,41 @@ TEST(TnTime, RoundTripOverManyInstants) {
     }
 }
 
+// A corrupt saved time can be any 64-bit count: far instants convert (by whole 400-year
+// cycles) with fields in range, and back.
+TEST(TnTime, FarInstantsAndFieldsAcrossWholeCycles) {
+    const long long kCycleMs = 146097LL * 86400000LL;
+    for (long long t : {-62167219200000LL, -1LL, 1767225599999LL, 4000000000000000000LL, 9223372036854775807LL,
+                        9223372036854775807LL - kCycleMs}) {
+        _timeData d{};
+        tnutils::gettime(&d, t);
+        EXPECT_GE(d.mon, 0);
+        EXPECT_LE(d.mon, 11);
+        EXPECT_GE(d.mday, 1);
+        EXPECT_LE(d.mday, 31);
+        _timeData back = d;
+        EXPECT_EQ(tnutils::_gettimems(&back), t) << t;
+        if (t <= 9223372036854775807LL - kCycleMs) {
+            _timeData later{};
+            tnutils::gettime(&later, t + kCycleMs);
+            d.year += 400;
+            expectFields(later, {d.year, d.mon, d.mday, d.hour, d.min, d.sec, d.ms});
+        }
+    }
+    // The year 0 is the first one counted; 1 January of year 0 is the count above.
+    _timeData first{};
+    tnutils::gettime(&first, -62167219200000LL);
+    expectFields(first, {0, 0, 1, 0, 0, 0, 0});
+
+    // A day of the month far out of range carries into years at once.
+    _timeData far = fields({2026, 0, 146097 + 1, 0, 0, 0, 0});
+    const long long t = tnutils::_gettimems(&far);
+    expectFields(far, {2426, 0, 1, 0, 0, 0, 0});
+    _timeData check{};
+    tnutils::gettime(&check, t);
+    expectFields(check, {2426, 0, 1, 0, 0, 0, 0});
+}
+
 TEST(TnTime, NormalisesOutOfRangeFields) {
     struct Case {
         Civil in;
