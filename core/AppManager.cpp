@@ -8,6 +8,9 @@
 #include "core/BoardServices.h"
 #include "core/LoadingLayer.h"
 #include "core/PlayerDataInfo.h"
+#include "core/SaveData.h"
+#include "core/SaveData_mh.h"
+#include "core/SaveInfoData_mh.h"
 #include "core/VarList_mh.h"
 #include "engine/AudioPlayer.h"
 #include "engine/Clock.h"
@@ -134,6 +137,9 @@ AppManager::AppManager()
       m_bLoginInvited(false), m_bInvited(false), m_bMenuActive(false), m_bPlayActive(false), m_bLoggedIn(false),
       m_bResearchMatch(false), m_bHost(new bool(false)), m_userIndex(0), m_saveData_mh(nullptr),
       m_saveInfoData(nullptr), m_saveData(nullptr), m_gameSpeed(0), m_bPricesReceived(false) {
+    m_saveData_mh = new SaveData_mh();
+    m_saveInfoData = new SaveInfoData_mh();
+    m_saveData = new SaveData();
     ImageDownloader::init();
     m_audio = engine::AudioPlayer::getInstance();
     m_audio->setMusicVolume(0.5f);
@@ -203,9 +209,12 @@ bool AppManager::init() {
     m_bLoggedIn = false;
     m_bResearchMatch = false;
 
-    // The start-up load of the save files, the local player's counts and the store price
-    // request come with the save work.
+    loadSaveFilesAtStart();
+    m_myInfo->m_win = m_saveData_mh->getWin();
+    m_myInfo->m_draw = m_saveData_mh->getDraw();
+    m_myInfo->m_lose = m_saveData_mh->getLose();
     m_myInfo->m_country = VarList_mh::getInstance()->getSVR_VAR_Country();
+    requestItemPriceData();
 
     m_gameSpeed = engine::KeyValueStore::getInstance()->getInt("GMSPDIDX", 0);
     setYoutubeShowOn(true);
@@ -280,13 +289,19 @@ AppManager::~AppManager() {
     m_gameListenerList = nullptr;
     ImageDownloader::destroy();
 
+    delete m_saveData_mh;
+    m_saveData_mh = nullptr;
     delete m_bHost;
     m_bHost = nullptr;
+    delete m_saveInfoData;
+    m_saveInfoData = nullptr;
     if (m_loadingLayer) {
         m_loadingLayer->cancelLoading();
         m_loadingLayer->release();
         m_loadingLayer = nullptr;
     }
+    delete m_saveData;
+    m_saveData = nullptr;
     cleanupCache();
     m_pauseThread._stop();
     m_startThread._stop();

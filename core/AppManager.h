@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/TnPlayGameListener.h"
@@ -31,6 +32,11 @@ class SkeletonData;
 class SkeletonNode;
 }  // namespace skel
 }  // namespace engine
+
+namespace http {
+class Client;
+class Response;
+}  // namespace http
 
 class TnLayer;
 class LoadingLayer;
@@ -206,6 +212,72 @@ public:
     void addDownImgFiles(const char* name);
     void checkDownImgFiles();
     void removeDownImgFiles();
+
+    // ---- save files: load, atomic save (false when the old file was kept), cloud sync ----
+    bool loadSaveDataInfo();
+    bool loadSaveData();
+    bool loadSaveData_sc();
+    std::string loadSaveDataIndex(int n);
+    bool saveSaveData();  // both progress files
+    bool saveSaveData_sc();
+    bool saveSaveDataInfo();
+    void syncSavedGameData();  // both uploads
+    void syncSavedGameData_sc();
+    void checkSaveFileIdName(std::string loginName, std::string text);
+    void syncLoadGameData_sc(std::string fileName, std::string text);
+    static void encBytes(char* buffer, int length);
+    static void decBytes(char* buffer, int length);
+    static std::string hexStr2(const unsigned char* bytes, int count);
+    static unsigned char* decodeHexString(const char* text);  // delete[] the result
+    // The start-up load of the manager's initialisation (user list, progress, owner check).
+    void loadSaveFilesAtStart();
+    // Owner check: at most this many users' files are searched.
+    static constexpr int kMaxOwnerSearch = 1000;
+
+    // ---- app data, rewards, tutorials, fresh progress ----
+    int getKIndofClearItemStage(int game, int stage);
+    void getStageClearItemRewardKindCount(int game, int stage, std::vector<std::pair<int, int>>& pairs);
+    void setTutorEnd_mh(int n, bool done, bool save);
+    bool getTutorEnd_mh(int n);
+    void setTutorEnd(int n, bool done, bool save);
+    bool getTutorEnd(int n);
+    void initSaveData();  // both models
+    void initSaveData_mh();
+    void initSaveData_sc();
+    // The launch's save step after the launch counter was raised: fresh files on the first
+    // run, a fresh Mahjong progress on a later run without a readable one.
+    void firstSave();
+
+    // ---- days, daily gift, hot time ----
+    bool checkLogIn();
+    void changeDay(_timeData* now);
+    bool isHotTime();
+    void treasureEventCheck();
+    void getDayGift();
+    bool checkItemZeroTime();
+    void setLoginTime(long long ms);
+    long long getLoginTime();
+    static bool checkLogOnTimeOldDay(_timeData* a, _timeData* b);
+    static bool checkLogOnTimeDiffDay(_timeData* a, _timeData* b);
+
+    // ---- purchases ----
+    void onPurchasedEnd(std::string text);
+    void requestItemPriceData();
+    void checkAndroidAgree(float dt);
+
+    // ---- reward server: reward door and coupon ----
+    using HttpCallback = std::function<void(http::Client*, http::Response*)>;
+    void conSvrData(const char* url, const char* body, unsigned length, HttpCallback callback, void* userData);
+    void conSvr(const char* url, const char* body, unsigned length, HttpCallback callback);
+    void connectDoor(engine::Ref* target, void (engine::Ref::*func)());
+    void setTNDoorEndCallback(engine::Ref* target, void (engine::Ref::*func)());
+    void connectDoorEnd(http::Client* client, http::Response* response);
+    void connectCoupon(engine::Ref* target, void (engine::Ref::*func)());
+    void setTNCouponEndCallback(engine::Ref* target, void (engine::Ref::*func)());
+    void connectCouponEnd(http::Client* client, http::Response* response);
+    // A form body: each "%s" of the format replaced by the form-encoded a, then b; at most
+    // 255 characters.
+    static std::string formBody(const std::string& format, const std::string& a, const std::string& b);
 
     // The kit's view of the manager.
     float screenScaleX() override { return m_screenScaleX; }

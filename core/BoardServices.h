@@ -1,6 +1,5 @@
 // The manager's side of the board engines' service seams: sounds, skeleton effects, stage
-// counts, settings counters and the local player's record. The save-model operations keep
-// the seams' neutral answers until the save models exist; the save work overrides them.
+// counts, settings counters, the local player's record and the two progress models.
 #pragma once
 
 #include "board/GameServices.h"
@@ -27,6 +26,31 @@ public:
     void addMyInfoWin(int n) override;
     void addMyInfoLose(int n) override;
 
+    // The Mahjong progress (BoardServices_save.cpp).
+    void saveSaveData() override;
+    float getAppData(int main, int sub) override;
+    void setAppData(int main, int sub, float value) override;
+    long long getSingleStageScore(int m, int l, int s) override;
+    void setSingleStageScore(int m, int l, int s, long long v) override;
+    int getSingleStageStarPoint(int m, int l, int s) override;
+    void setSingleStageStarPoint(int m, int l, int s, int v) override;
+    bool getSingleStageCleared(int m, int l, int s) override;
+    void setSingleStageCleared(int m, int l, int s, int v) override;
+    void setSingleStageLocked(int m, int l, int s, int v) override;
+    int getSingleStagePlayCnt(int m, int l, int s) override;
+    void setSingleStagePlayCnt(int m, int l, int s, int v) override;
+    int getQuestIndex(int m, int l) override;
+    void setQuestIndex(int m, int l, int v) override;
+    int getWin() override;
+    void setWin(int v) override;
+    int getLose() override;
+    void setLose(int v) override;
+    bool getEventOn() override;
+    void setEventOn(bool on) override;
+    int getEventStartStage() override;
+    bool getEventStageCleared(int n) override;
+    void setEventStageCleared(int n, int v) override;
+
 protected:
     AppManager* m;
 };
@@ -45,6 +69,28 @@ public:
     void setReviewPlayCnt(int n) override;
     void addMyInfoWin(int n) override;
     void addMyInfoLose(int n) override;
+
+    // The Shisen-sho progress and its tutorial flags (BoardServices_save.cpp).
+    bool getTutorEnd(int index) override;
+    void setTutorEnd(int index, bool done, bool save) override;
+    void saveSaveData() override;
+    float getAppData(int main, int sub) override;
+    void setAppData(int main, int sub, float value) override;
+    long long getSingleStageScore(int m, int l, int s) override;
+    void setSingleStageScore(int m, int l, int s, long long v) override;
+    int getSingleStageStarPoint(int m, int l, int s) override;
+    void setSingleStageStarPoint(int m, int l, int s, int v) override;
+    bool getSingleStageCleared(int m, int l, int s) override;
+    void setSingleStageCleared(int m, int l, int s, int v) override;
+    void setSingleStageLocked(int m, int l, int s, int v) override;
+    int getSingleStagePlayCnt(int m, int l, int s) override;
+    void setSingleStagePlayCnt(int m, int l, int s, int v) override;
+    int getQuestIndex(int m, int l) override;
+    void setQuestIndex(int m, int l, int v) override;
+    int getWin() override;
+    void setWin(int v) override;
+    int getLose() override;
+    void setLose(int v) override;
 
 protected:
     AppManager* m;
