@@ -221,33 +221,25 @@ bool BlockData::OnClick_block(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID ev
     setState(kNormal);
     s->idleTime = 0;
     s->hideSelectingCard();
-    if (!s->canSelect(floor, row, col)) {
-        if (s->at(row, col) != this) return true;
+    // An armed item acts on the tapped tile, selectable or not: the bomb first, then the row
+    // missile, then the column missile.
+    auto useArmedItem = [s, this]() {
         if (s->removeOneOn) {
             s->removeOne(this);
-        } else if (s->removeHLineOn) {
-            s->removeHLine(this);
+        } else if (s->removeHLineOn || s->removeVLineOn) {
+            if (s->removeHLineOn) s->removeHLine(this);
+            else s->removeVLine(this);
             sound("SND_GAME_ITEM_BOMB");
-        } else if (s->removeVLineOn) {
-            s->removeVLine(this);
-            sound("SND_GAME_ITEM_BOMB");
+        } else {
+            return false;
         }
         return true;
-    }
-    if (s->removeOneOn) {
-        s->removeOne(this);
+    };
+    if (!s->canSelect(floor, row, col)) {
+        if (s->at(row, col) == this) useArmedItem();
         return true;
     }
-    if (s->removeHLineOn) {
-        s->removeHLine(this);
-        sound("SND_GAME_ITEM_BOMB");
-        return true;
-    }
-    if (s->removeVLineOn) {
-        s->removeVLine(this);
-        sound("SND_GAME_ITEM_BOMB");
-        return true;
-    }
+    if (useArmedItem()) return true;
     if (s->hintOn && this != s->hintTile1 && this != s->hintTile2) {
         s->hintOn = false;
         if (s->hintTile1) s->hintTile1->setState(kNormal);

@@ -200,6 +200,25 @@ TEST_F(SsEngine, RowAndColumnMissilesAndArmingOrder) {
     EXPECT_FALSE(g.solver->isremoveHLine());
 }
 
+TEST_F(SsEngine, ArmedMissileFiresOnATileThatCannotBeSelected) {
+    assets.writeFile("stage_all.dat", {kTwoRows, kTwoRows});
+    SsGame g(0, 1);
+    g.services.store[SsFakeServices::key("app", 0, 5)] = 1;
+    g.startToPlay();
+    BlockData* x = g.tile(1, 2);
+    ASSERT_NE(x, nullptr);
+    g.solver->cellTypes[1 * g.solver->NC + 2] = 2;  // the tile's cell reads as a barricade
+    ASSERT_FALSE(g.solver->canSelect(0, 1, 2));
+    EXPECT_TRUE(g.tap(x));
+    EXPECT_FALSE(g.solver->hasSelection);  // unarmed: nothing happens
+    EXPECT_EQ(g.solver->remaining, 8);
+    g.solver->setremoveHLine(true);
+    EXPECT_TRUE(g.tap(x));
+    EXPECT_EQ(g.solver->remaining, 0);
+    EXPECT_EQ(g.services.get(SsFakeServices::key("app", 0, 5)), 0);
+    EXPECT_EQ(g.services.countEvent("sound:SND_GAME_ITEM_BOMB"), 1);
+}
+
 TEST_F(SsEngine, ColumnMissileRunsFromTheBottomUp) {
     assets.writeFile("stage_all.dat", {SsLayout{2, 3, 1, 1, "111111"}, SsLayout{2, 3, 1, 1, "111111"}});
     SsGame g(0, 1);
