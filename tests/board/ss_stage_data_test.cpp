@@ -127,6 +127,18 @@ TEST(SsStageData, OutsideInputLoadsNothingAndKeepsTheRecord) {
         EXPECT_EQ(d.tileCount, 2) << k.name;
     }
     EXPECT_FALSE(d.setDataByte(nullptr, 0, 0));
+
+    // Every cut of a two-record file, in a buffer of exactly that size (so that a read past the
+    // end shows under the address sanitizer): a record loads only when all of it is present.
+    const auto two = container({{8, 3, 2, 2, 1, 0, 0, {1, 1, 2, 1, 1, 1}}, {9, 2, 2, 1, 1, 0, 0, {1, 1, 1, 1}}});
+    const size_t ends[] = {28 + 22, 28 + 22 + 20};
+    for (size_t n = 0; n <= two.size(); ++n) {
+        std::vector<uint8_t> cut(two.begin(), two.begin() + static_cast<std::ptrdiff_t>(n));
+        for (int index : {0, 1}) {
+            StageData r;
+            EXPECT_EQ(r.setDataByte(cut.data(), cut.size(), index), n >= ends[index]) << n << "/" << index;
+        }
+    }
 }
 
 TEST(SsStageData, TextForm) {
