@@ -50,23 +50,7 @@ void Director::destroyInstance() {
     Director* d = g_director.load(std::memory_order_acquire);
     if (!d) return;
     // Scenes first, while every service still stands.
-    if (Scene* running = d->_runningScene) {
-        d->_runningScene = nullptr;
-        if (auto* tr = dynamic_cast<FadeTransition*>(running)) {
-            for (Scene* s : {tr->getOutScene(), tr->getInScene()}) {
-                if (!s) continue;
-                if (s->isRunning()) s->onExit();
-                s->cleanup();
-            }
-        }
-        if (running->isRunning()) running->onExit();
-        running->cleanup();
-        running->release();
-    }
-    if (d->_nextScene) {
-        d->_nextScene->release();
-        d->_nextScene = nullptr;
-    }
+    d->dropScenes();
     {
         std::lock_guard<std::mutex> lock(d->_taskMutex);
         d->_tasks.clear();
@@ -220,7 +204,8 @@ void Director::applySceneSwitch() {
     next->onEnterTransitionDone();
 }
 
-void Director::purge() {
+// The running scene (both sides of a transition) exits and cleans up; a pending one is dropped.
+void Director::dropScenes() {
     if (Scene* running = _runningScene) {
         _runningScene = nullptr;
         if (auto* tr = dynamic_cast<FadeTransition*>(running)) {
@@ -238,6 +223,10 @@ void Director::purge() {
         _nextScene->release();
         _nextScene = nullptr;
     }
+}
+
+void Director::purge() {
+    dropScenes();
     runPurgeHooks();
     AutoreleasePool::drainAll();
     _ended = true;

@@ -116,6 +116,7 @@ private:
     void runEngineTasks();
     void applySceneSwitch();
     void setNextScene();
+    void dropScenes();
     void purge();
     void recordSwitch(Scene* incoming, const char* kind, float duration);
 

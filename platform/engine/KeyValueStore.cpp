@@ -207,13 +207,16 @@ bool KeyValueStore::getBool(const std::string& key, bool def) {
     }
 }
 
-void KeyValueStore::setBool(const std::string& key, bool value) {
+void KeyValueStore::put(const std::string& key, char type, int64_t i, double d, const std::string& text) {
     std::lock_guard<std::mutex> lock(_mutex);
-    Entry e;
-    e.type = 'b';
-    e.i = value ? 1 : 0;
-    _entries[key] = e;
+    Entry& e = _entries[key];
+    e.type = type;
+    e.i = i;
+    e.d = d;
+    e.s = text;
 }
+
+void KeyValueStore::setBool(const std::string& key, bool value) { put(key, 'b', value ? 1 : 0, 0.0); }
 
 // The integer a stored value reads as; false when it has none.
 static bool entryInteger(char type, int64_t i, double d, const std::string& s, int64_t& out) {
@@ -241,21 +244,9 @@ int KeyValueStore::getInt(const std::string& key, int def) {
     return e && entryInteger(e->type, e->i, e->d, e->s, v) ? clampInt(v) : def;
 }
 
-void KeyValueStore::setInt(const std::string& key, int value) {
-    std::lock_guard<std::mutex> lock(_mutex);
-    Entry e;
-    e.type = 'i';
-    e.i = value;
-    _entries[key] = e;
-}
+void KeyValueStore::setInt(const std::string& key, int value) { put(key, 'i', value, 0.0); }
 
-void KeyValueStore::setInt64(const std::string& key, int64_t value) {
-    std::lock_guard<std::mutex> lock(_mutex);
-    Entry e;
-    e.type = 'l';
-    e.i = value;
-    _entries[key] = e;
-}
+void KeyValueStore::setInt64(const std::string& key, int64_t value) { put(key, 'l', value, 0.0); }
 
 double KeyValueStore::getDouble(const std::string& key, double def) {
     std::lock_guard<std::mutex> lock(_mutex);
@@ -278,21 +269,9 @@ float KeyValueStore::getFloat(const std::string& key, float def) {
     return static_cast<float>(getDouble(key, static_cast<double>(def)));
 }
 
-void KeyValueStore::setFloat(const std::string& key, float value) {
-    std::lock_guard<std::mutex> lock(_mutex);
-    Entry e;
-    e.type = 'f';
-    e.d = value;
-    _entries[key] = e;
-}
+void KeyValueStore::setFloat(const std::string& key, float value) { put(key, 'f', 0, value); }
 
-void KeyValueStore::setDouble(const std::string& key, double value) {
-    std::lock_guard<std::mutex> lock(_mutex);
-    Entry e;
-    e.type = 'd';
-    e.d = value;
-    _entries[key] = e;
-}
+void KeyValueStore::setDouble(const std::string& key, double value) { put(key, 'd', 0, value); }
 
 std::string KeyValueStore::getString(const std::string& key, const std::string& def) {
     std::lock_guard<std::mutex> lock(_mutex);
@@ -308,13 +287,7 @@ std::string KeyValueStore::getString(const std::string& key, const std::string& 
     }
 }
 
-void KeyValueStore::setString(const std::string& key, const std::string& value) {
-    std::lock_guard<std::mutex> lock(_mutex);
-    Entry e;
-    e.type = 's';
-    e.s = value;
-    _entries[key] = e;
-}
+void KeyValueStore::setString(const std::string& key, const std::string& value) { put(key, 's', 0, 0.0, value); }
 
 bool KeyValueStore::hasKey(const std::string& key) {
     std::lock_guard<std::mutex> lock(_mutex);

@@ -53,6 +53,7 @@ private:
     explicit KeyValueStore(const std::string& filePath);
     void load();
     const Entry* find(const std::string& key) const;
+    void put(const std::string& key, char type, int64_t i, double d, const std::string& text = std::string());
     static std::string valueText(const Entry& e);
 
     std::mutex _mutex;
