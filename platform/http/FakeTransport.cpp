@@ -20,6 +20,18 @@ struct FakeTransport::Core {
     uint64_t generation = 0;
 
     // Delivers the outcome of a scheduled or pending exchange unless it was cancelled since.
+    // A hand-made answer: only an exchange still pending takes one.
+    static bool finishPending(const std::shared_ptr<Core>& core, size_t index, Outcome outcome) {
+        uint64_t generation;
+        {
+            std::lock_guard<std::mutex> lock(core->mutex);
+            if (index >= core->slots.size() || core->slots[index].record.state != State::Pending) return false;
+            generation = core->generation;
+        }
+        finish(core, index, std::move(outcome), generation);
+        return true;
+    }
+
     static void finish(const std::shared_ptr<Core>& core, size_t index, Outcome outcome, uint64_t generation) {
         Done done;
         {
@@ -135,36 +147,18 @@ std::vector<size_t> FakeTransport::pending() const {
 }
 
 bool FakeTransport::reply(size_t index, int status, std::string body, std::vector<std::string> headers) {
-    uint64_t generation;
-    {
-        std::lock_guard<std::mutex> lock(m_core->mutex);
-        if (index >= m_core->slots.size() || m_core->slots[index].record.state != State::Pending) {
-            return false;
-        }
-        generation = m_core->generation;
-    }
     Outcome outcome;
     outcome.completed = true;
     outcome.status = status;
     outcome.body.assign(body.begin(), body.end());
     outcome.headers = std::move(headers);
-    Core::finish(m_core, index, std::move(outcome), generation);
-    return true;
+    return Core::finishPending(m_core, index, std::move(outcome));
 }
 
 bool FakeTransport::fail(size_t index, std::string error) {
-    uint64_t generation;
-    {
-        std::lock_guard<std::mutex> lock(m_core->mutex);
-        if (index >= m_core->slots.size() || m_core->slots[index].record.state != State::Pending) {
-            return false;
-        }
-        generation = m_core->generation;
-    }
     Outcome outcome;
     outcome.error = std::move(error);
-    Core::finish(m_core, index, std::move(outcome), generation);
-    return true;
+    return Core::finishPending(m_core, index, std::move(outcome));
 }
 
 void FakeTransport::perform(Exchange exchange, Done done) {
