@@ -578,6 +578,12 @@ std::string World::dumpTree(Node* root) const {
 
 const std::vector<TransitionRecord>& World::transitions() const { return Director::getInstance()->transitions(); }
 
+bool World::hasDiagnostic(const std::string& category, const std::string& fragment) const {
+    for (const auto& d : engine::diagnostics(category))
+        if (d.message.find(fragment) != std::string::npos) return true;
+    return false;
+}
+
 std::string World::diagnosticsText() const {
     std::string out;
     for (const auto& d : engine::diagnostics()) out += "[" + d.category + "] " + d.message + "\n";

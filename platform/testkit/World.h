@@ -140,6 +140,8 @@ public:
     std::vector<engine::Diagnostic> diagnostics(const std::string& category) const {
         return engine::diagnostics(category);
     }
+    // Whether a diagnostic of the category mentions the fragment.
+    bool hasDiagnostic(const std::string& category, const std::string& fragment) const;
     std::string diagnosticsText() const;
     std::vector<engine::LogRecord> log() const { return engine::logRecords(); }
     engine::KeyValueStore* settings() const;

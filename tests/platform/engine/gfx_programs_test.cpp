@@ -10,16 +10,6 @@
 using namespace engine;
 using testkit::World;
 
-namespace {
-
-bool hasShaderDiag(const std::string& fragment) {
-    for (const auto& d : diagnostics("shader"))
-        if (d.message.find(fragment) != std::string::npos) return true;
-    return false;
-}
-
-}  // namespace
-
 TEST(GfxPrograms, LoadsBindsAndLinksFromTheShaderFiles) {
     World w;
     auto* p = new ShaderProgram();
@@ -62,7 +52,7 @@ TEST(GfxPrograms, MissingOrEmptyShaderFailsToLoadAndLink) {
         EXPECT_FALSE(p->initWithFiles(c.vsh, c.fsh)) << c.vsh << " " << c.fsh;
         EXPECT_FALSE(p->link());
         EXPECT_FALSE(p->isLinked());
-        EXPECT_TRUE(hasShaderDiag(c.diagFragment)) << w.diagnosticsText();
+        EXPECT_TRUE(w.hasDiagnostic("shader", c.diagFragment)) << w.diagnosticsText();
         p->release();
     }
     EXPECT_EQ(ShaderProgram::createWithFiles("raw/vertex.vsh", "raw/no_such.fsh"), nullptr);

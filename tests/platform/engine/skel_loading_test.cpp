@@ -15,16 +15,6 @@ using skeltest::fixture;
 using skeltest::load;
 using testkit::World;
 
-namespace {
-
-bool hasSkelDiag(const std::string& fragment) {
-    for (const auto& d : diagnostics("skeleton"))
-        if (d.message.find(fragment) != std::string::npos) return true;
-    return false;
-}
-
-}  // namespace
-
 TEST(SkelLoading, ReadsEveryGameSkeletonWithTheAnimationsAndSkinsItNames) {
     World w;
     struct Case {
@@ -141,7 +131,7 @@ TEST(SkelLoading, BadOrMissingFilesGiveNullWithAReason) {
     EXPECT_EQ(AttachmentLoader::create(nullptr), nullptr);
     EXPECT_EQ(SkeletonJson::create(nullptr), nullptr);
     EXPECT_EQ(load(fixture("anim.json"), "spine/nothing.atlas"), nullptr);
-    EXPECT_TRUE(hasSkelDiag("spine/nothing.atlas"));
+    EXPECT_TRUE(w.hasDiagnostic("skeleton", "spine/nothing.atlas"));
     clearDiagnostics();
 
     // A missing page image is reported but the atlas loads.
@@ -150,7 +140,7 @@ TEST(SkelLoading, BadOrMissingFilesGiveNullWithAReason) {
     Atlas* a = Atlas::createFromFile(atlas);
     ASSERT_NE(a, nullptr);
     EXPECT_FALSE(a->isPageFound());
-    EXPECT_TRUE(hasSkelDiag("gone.png"));
+    EXPECT_TRUE(w.hasDiagnostic("skeleton", "gone.png"));
     Atlas::dispose(a);
     clearDiagnostics();
 
@@ -160,7 +150,7 @@ TEST(SkelLoading, BadOrMissingFilesGiveNullWithAReason) {
     SkeletonData* d = load(json, fixture("anim.atlas"));
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(d->findAnimation("a")->getEvents().empty());
-    EXPECT_TRUE(hasSkelDiag("undeclared event \"boom\""));
+    EXPECT_TRUE(w.hasDiagnostic("skeleton", "undeclared event \"boom\""));
     SkeletonData::dispose(d);
     clearDiagnostics();
     EXPECT_EQ(SkeletonData::liveCount(), 0);
