@@ -19,6 +19,7 @@
 #include "engine/engine.h"
 #include "foundation/tnutils.h"
 #include "scenes/shisen/PlayScene.h"
+#include "ss_stage_file.h"
 
 struct SsCall {
     std::string what;
@@ -164,28 +165,13 @@ public:
     }
 
     void writeFile(const char* name, const std::vector<SsLayout>& records) {
-        std::vector<uint8_t> out;
-        auto put = [&out](unsigned v, int n) {
-            for (int i = n - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-        };
-        put(static_cast<unsigned>(records.size()), 4);
-        for (int i = 0; i < 16; ++i) out.push_back(0);
-        unsigned off = 0;
-        for (auto& r : records) {
-            put(off, 4);
-            off += 16 + static_cast<unsigned>(r.cells.size());
+        std::vector<SsFileRecord> recs;
+        for (const SsLayout& r : records) {
+            std::vector<uint8_t> cells;
+            for (char ch : r.cells) cells.push_back(static_cast<uint8_t>(ch - '0'));
+            recs.push_back({static_cast<int>(recs.size()), r.w, r.h, r.kinds, r.target, 0, 0, cells});
         }
-        unsigned id = 0;
-        for (auto& r : records) {
-            put(id++, 4);
-            out.push_back(static_cast<uint8_t>(r.w));
-            out.push_back(static_cast<uint8_t>(r.h));
-            out.push_back(static_cast<uint8_t>(r.kinds));
-            out.push_back(static_cast<uint8_t>(r.target));
-            put(0, 4);
-            put(0, 4);
-            for (char ch : r.cells) out.push_back(static_cast<uint8_t>(ch - '0'));
-        }
+        const std::vector<uint8_t> out = ssStageFile(recs);
         std::string path = root + "/raw/" + name;
         FILE* f = std::fopen(path.c_str(), "wb");
         std::fwrite(out.data(), 1, out.size(), f);

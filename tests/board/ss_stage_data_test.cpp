@@ -6,38 +6,9 @@
 #include <vector>
 
 #include "board/StageData.h"
+#include "ss_stage_file.h"
 
 namespace {
-
-struct Rec {
-    int id, w, h, k, target, e0, e1;
-    std::vector<uint8_t> cells;
-};
-
-std::vector<uint8_t> container(const std::vector<Rec>& recs) {
-    std::vector<uint8_t> out;
-    auto put = [&out](uint32_t v, int n) {
-        for (int i = n - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    put(static_cast<uint32_t>(recs.size()), 4);
-    for (int i = 0; i < 16; ++i) out.push_back(0);
-    uint32_t off = 0;
-    for (const Rec& r : recs) {
-        put(off, 4);
-        off += 16 + static_cast<uint32_t>(r.cells.size());
-    }
-    for (const Rec& r : recs) {
-        put(static_cast<uint32_t>(r.id), 4);
-        out.push_back(static_cast<uint8_t>(r.w));
-        out.push_back(static_cast<uint8_t>(r.h));
-        out.push_back(static_cast<uint8_t>(r.k));
-        out.push_back(static_cast<uint8_t>(r.target));
-        put(static_cast<uint32_t>(r.e0), 4);
-        put(static_cast<uint32_t>(r.e1), 4);
-        out.insert(out.end(), r.cells.begin(), r.cells.end());
-    }
-    return out;
-}
 
 TEST(SsStageData, PaddedGridAndEvenedTileCount) {
     struct Case {
@@ -53,7 +24,7 @@ TEST(SsStageData, PaddedGridAndEvenedTileCount) {
         {{1, 1, 0, 1, 1, 0}, 4, -1, -1},
     };
     for (const Case& k : cases) {
-        auto file = container({{9, 3, 2, 4, 2, -5, 6, k.cells}});
+        auto file = ssStageFile({{9, 3, 2, 4, 2, -5, 6, k.cells}});
         StageData d;
         ASSERT_TRUE(d.setDataByte(file.data(), file.size(), 0));
         EXPECT_EQ(d.rowCount, 4);
@@ -80,7 +51,7 @@ TEST(SsStageData, PaddedGridAndEvenedTileCount) {
 }
 
 TEST(SsStageData, HeaderValuesReadAsAtLeastOne) {
-    auto file = container({{1, 2, 1, 0, 0, 0, 0, {1, 1}}, {2, 2, 1, 90, 3, 0, 0, {1, 1}}});
+    auto file = ssStageFile({{1, 2, 1, 0, 0, 0, 0, {1, 1}}, {2, 2, 1, 90, 3, 0, 0, {1, 1}}});
     StageData d;
     ASSERT_TRUE(d.setDataByte(file.data(), file.size(), 0));
     EXPECT_EQ(d.kindCount, 1);
@@ -91,7 +62,7 @@ TEST(SsStageData, HeaderValuesReadAsAtLeastOne) {
 }
 
 TEST(SsStageData, ZeroWidthHasNoPlayCells) {
-    auto file = container({{1, 0, 4, 1, 1, 0, 0, {}}});
+    auto file = ssStageFile({{1, 0, 4, 1, 1, 0, 0, {}}});
     StageData d;
     ASSERT_TRUE(d.setDataByte(file.data(), file.size(), 0));
     EXPECT_EQ(d.colCount, 2);
@@ -101,13 +72,13 @@ TEST(SsStageData, ZeroWidthHasNoPlayCells) {
 }
 
 TEST(SsStageData, OutsideInputLoadsNothingAndKeepsTheRecord) {
-    auto good = container({{5, 2, 1, 1, 1, 0, 0, {1, 1}}});
+    auto good = ssStageFile({{5, 2, 1, 1, 1, 0, 0, {1, 1}}});
     StageData d;
     ASSERT_TRUE(d.setDataByte(good.data(), good.size(), 0));
-    auto truncated = container({{6, 4, 4, 1, 1, 0, 0, std::vector<uint8_t>(16, 1)}});
+    auto truncated = ssStageFile({{6, 4, 4, 1, 1, 0, 0, std::vector<uint8_t>(16, 1)}});
     truncated.resize(truncated.size() - 3);
     std::vector<uint8_t> shortTable = {0, 0, 0, 50, 0, 0};
-    auto badOffset = container({{7, 2, 1, 1, 1, 0, 0, {1, 1}}});
+    auto badOffset = ssStageFile({{7, 2, 1, 1, 1, 0, 0, {1, 1}}});
     badOffset[20] = 0x7F;  // offset far past the end
     struct Case {
         const char* name;
@@ -130,7 +101,7 @@ TEST(SsStageData, OutsideInputLoadsNothingAndKeepsTheRecord) {
 
     // Every cut of a two-record file, in a buffer of exactly that size (so that a read past the
     // end shows under the address sanitizer): a record loads only when all of it is present.
-    const auto two = container({{8, 3, 2, 2, 1, 0, 0, {1, 1, 2, 1, 1, 1}}, {9, 2, 2, 1, 1, 0, 0, {1, 1, 1, 1}}});
+    const auto two = ssStageFile({{8, 3, 2, 2, 1, 0, 0, {1, 1, 2, 1, 1, 1}}, {9, 2, 2, 1, 1, 0, 0, {1, 1, 1, 1}}});
     const size_t ends[] = {28 + 22, 28 + 22 + 20};
     for (size_t n = 0; n <= two.size(); ++n) {
         std::vector<uint8_t> cut(two.begin(), two.begin() + static_cast<std::ptrdiff_t>(n));
