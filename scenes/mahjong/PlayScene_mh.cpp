@@ -1,57 +1,256 @@
 #include "scenes/mahjong/PlayScene_mh.h"
 
+#include <string>
+
 #include "board/StageSolver_mh.h"
+#include "bridge/JavaCalls.h"
+#include "bridge/TnPlayGameMessage.h"
+#include "core/AppManager.h"
+#include "core/PlayerDataInfo.h"
+#include "core/SaveData_mh.h"
 #include "engine/engine.h"
-#include "foundation/ByteOrder.h"
+#include "foundation/TouchSprite.h"
+#include "scenes/mahjong/TurnEndRecord.h"
 
 int PlayScene_mh::m_gamemode = 0;
 int PlayScene_mh::m_stageIdx = 0;
 int PlayScene_mh::m_levelIdx = 0;
 bool PlayScene_mh::m_bMultiAiPlayer = false;
 
+namespace {
+
+void sendCommand(const Json::Value& command) { tnPlayGameMessage(command); }
+
+void sendLeaderBoard(const char* cmd, const Json::Value& value) {
+    Json::Value command(Json::objectValue);
+    command["cmd"] = cmd;
+    command["value"] = value;
+    sendCommand(command);
+}
+
+void sendAchievement(const char* id, int subvalue) {
+    Json::Value command(Json::objectValue);
+    command["cmd"] = "unlockachivement";
+    command["value"] = id;
+    command["subvalue"] = subvalue;
+    sendCommand(command);
+}
+
+SaveData_mh* progress() {
+    AppManager* app = AppManager::peekAppManager();
+    return app ? app->m_saveData_mh : nullptr;
+}
+
+}  // namespace
+
 PlayScene_mh::PlayScene_mh()
     : m_solver(nullptr), m_tileLayer(nullptr), m_effectFollowLayer(nullptr), m_stageHud(nullptr),
       m_arcadeHud(nullptr), m_versusHud(nullptr), m_versusRail(nullptr), m_boardScroll(nullptr),
-      m_treasureIndex(0), m_tutorialPage(0), m_lastTurnIndex(0), m_bFirstClear(false) {}
+      m_treasureIndex(0), m_tutorialPage(0), m_lastTurnIndex(0), m_bFirstClear(false),
+      m_continueGoldLabel(nullptr), m_resultGoldLabel(nullptr), m_itemBuyGoldLabel(nullptr), m_bListening(false) {}
 
 PlayScene_mh::~PlayScene_mh() {
+    leaveManager();
+    if (AppManager* app = AppManager::peekAppManager()) app->m_bGamePaused = false;
+    // A versus game always leaves the match when its screen goes.
+    if (m_gamemode == 1) {
+        Json::Value leave(Json::objectValue);
+        leave["cmd"] = "leavematch";
+        sendCommand(leave);
+    }
     if (m_solver) m_solver->release();
 }
 
-// The factory belongs to the screen build (listener registration, play-active flag, the screen
-// itself); until that exists it returns a scene holding a bare layer.
 engine::Scene* PlayScene_mh::scene() {
     engine::Scene* s = engine::Scene::create();
+    AppManager* app = AppManager::peekAppManager();
     auto* layer = new PlayScene_mh();
     if (!layer->init()) {
         delete layer;
-        return s;
+    } else {
+        layer->autorelease();
+        s->addChild(layer);
+        if (app) {
+            app->addTnPlayGameListener(layer);
+            layer->m_bListening = true;
+        }
     }
-    layer->autorelease();
-    s->addChild(layer);
+    if (app) app->m_bPlayActive = true;
     return s;
+}
+
+void PlayScene_mh::onEnterTransitionDone() {
+    TnLayer::onEnterTransitionDone();
+    // The app's pause and resume reach the main layer.
+    if (AppManager* app = AppManager::peekAppManager()) app->setMainLayer(this);
+}
+
+void PlayScene_mh::onExitTransitionStart() {
+    if (AppManager* app = AppManager::peekAppManager()) {
+        leaveManager();
+        app->m_bPlayActive = false;
+        app->setPurchasedListener(nullptr);
+    }
+    TnLayer::onExitTransitionStart();
+}
+
+// Out of the manager's listeners and hooks: on the way out, and at destruction for a scene
+// that never left through a transition, so that nothing calls a scene that is gone.
+void PlayScene_mh::leaveManager() {
+    AppManager* app = AppManager::peekAppManager();
+    if (app == nullptr) return;
+    if (m_bListening) {
+        app->removeTnPlayGameListener(this);
+        m_bListening = false;
+    }
+    if (app->getMainLayer() == this) app->setMainLayer(nullptr);
+    if (app->m_purchasedListener == static_cast<PurchasedListener*>(this)) app->setPurchasedListener(nullptr);
 }
 
 void PlayScene_mh::makeTurnEndRecord(int remaining, int removedCount, int floor, int column, int row, int action,
                                      unsigned char out[16]) {
-    out[0] = 'k';
-    out[1] = 'w';
-    out[2] = 'p';
-    out[3] = 'z';
-    intToByte(1004, out + 4, 4);
-    intToByte(remaining, out + 8, 2);
-    intToByte(action, out + 10, 1);
-    intToByte(removedCount, out + 11, 2);
-    intToByte(floor, out + 13, 1);
-    intToByte(column, out + 14, 1);
-    intToByte(row, out + 15, 1);
+    buildTurnEndRecord(remaining, removedCount, floor, column, row, action, out);
 }
 
 bool PlayScene_mh::isTouchSwitchOn() const { return m_touchListener && m_touchListener->isEnabled(); }
 
-// Neutral bodies: what each of these shows, sends or stores is the screen's work.
-void PlayScene_mh::setPaues(bool) {}
-void PlayScene_mh::onPurchasedEnd(std::string) {}
+// The pause popup, its versus watchdog and the count animator come with the screen; the rest
+// of the switch is here.
+void PlayScene_mh::setPaues(bool paused) {
+    if (m_solver == nullptr) return;
+    AppManager* app = AppManager::peekAppManager();
+    if (m_solver->state == StageSolver_mh::kPause) {
+        if (paused) return;
+        if (m_gamemode == 1)
+            hideAd();
+        else
+            showAd(0);
+        hideMidAd();
+        childAllResumeActionScheduler(this);
+        resume();
+        m_solver->resumeGame();
+        m_solver->state = m_solver->savedState;
+        if (app) app->m_bGamePaused = false;
+    } else {
+        if (!paused) return;
+        if (app) app->m_bGamePaused = true;
+        childAllPauseActionScheduler(this);
+        pause();
+        m_solver->pauseGame();
+        m_solver->savedState = m_solver->state;
+        m_solver->state = StageSolver_mh::kPause;
+        hideAd();
+        showMidAd(0);
+    }
+}
+
+void PlayScene_mh::onPurchasedEnd(std::string) {
+    SaveData_mh* save = progress();
+    if (save == nullptr) return;
+    const std::string gold = std::to_string(static_cast<int>(save->getAppData(0, 1)));
+    for (engine::Label* label : {m_continueGoldLabel, m_resultGoldLabel, m_itemBuyGoldLabel})
+        if (label) label->setString(gold);
+}
+
+void PlayScene_mh::sendVersusMessage(const Json::Value& message) {
+    Json::Value command(Json::objectValue);
+    command["cmd"] = "sndmsg";
+    command["rmsg"] = Json::StyledWriter().write(message);
+    sendCommand(command);
+}
+
+void PlayScene_mh::sendMsg_TurnEnd(bool, int, int, int remaining, int floor, int column, int row, int action) {
+    unsigned char record[kTurnEndRecordSize];
+    buildTurnEndRecord(remaining, m_solver ? m_solver->removedCount : 0, floor, column, row, action, record);
+    sendMultiByte(record, kTurnEndRecordSize);
+}
+
+void PlayScene_mh::sendMsg_GameEnd_Wait(int result) {
+    Json::Value message(Json::objectValue);
+    message["cmd"] = "mg_end_w";
+    message["result"] = result;
+    sendVersusMessage(message);
+    // No peer answers the computer opponent: the exchange completes here.
+    if (m_bMultiAiPlayer) {
+        sendMsg_GameEnd(result);
+        if (m_solver) m_solver->changeState(StageSolver_mh::kBookkeeping);
+    }
+}
+
+void PlayScene_mh::sendMsg_GameEnd(int result) {
+    Json::Value message(Json::objectValue);
+    message["cmd"] = "mg_end";
+    message["result"] = result;
+    sendVersusMessage(message);
+}
+
+void PlayScene_mh::sendLeaderBoardScore_SingleClear() {
+    if (SaveData_mh* save = progress()) sendLeaderBoard("changeleaderboard_1", save->getQuestIndex(0, 0));
+}
+
+void PlayScene_mh::sendLeaderBoardScore_SingleStar() {
+    if (SaveData_mh* save = progress())
+        sendLeaderBoard("changeleaderboard_2", save->getSingleStageStarAllTotalPoint(0));
+}
+
+// The command name is written only for the arcade board (index 0, always so in arcade).
+void PlayScene_mh::sendLeaderBoardScore_ArcadeScore() {
+    SaveData_mh* save = progress();
+    if (save == nullptr) return;
+    Json::Value command(Json::objectValue);
+    if (m_stageIdx == 0) command["cmd"] = "changeleaderboard_3";
+    command["value"] = static_cast<Json::Int64>(save->getSingleStageScore(2, 0, m_stageIdx));
+    sendCommand(command);
+}
+
+void PlayScene_mh::sendLeaderBoardScore_MultiWin() {
+    if (SaveData_mh* save = progress()) sendLeaderBoard("changeleaderboard_4", save->getWin());
+}
+
+void PlayScene_mh::sendSingleAchievement() {
+    SaveData_mh* save = progress();
+    if (save == nullptr) return;
+    const int cleared = save->getQuestIndex(0, 0);
+    const int wonStageGames = static_cast<int>(save->getAppData(3, 0));
+    if (cleared > 0) sendAchievement("achievement_1_firstclear", cleared);
+    if (wonStageGames > 0) sendAchievement("achievement_5_first3starstage", wonStageGames);
+}
+
+void PlayScene_mh::sendProgressAchievement() {
+    SaveData_mh* save = progress();
+    if (save == nullptr) return;
+    const int cleared = save->getQuestIndex(0, 0);
+    const int stars = save->getSingleStageStarAllTotalPoint(0);
+    if (cleared >= 1 && cleared <= 50) sendAchievement("achievement_2_50thclear_p", cleared);
+    if (stars >= 1 && stars <= 300) sendAchievement("achievement_6_300starcollect_p", stars);
+    if (stars >= 1 && stars <= 600) sendAchievement("achievement_7_600starcollect_p", stars);
+    if (stars >= 1 && stars <= 1200) sendAchievement("achievement_8_1200starcollect_p", stars);
+}
+
+void PlayScene_mh::sendMultiAchievement() {
+    AppManager* app = AppManager::peekAppManager();
+    if (app == nullptr || app->m_myInfo == nullptr) return;
+    if (app->m_myInfo->m_win > 0) sendAchievement("achievement_3_firstwinmulti", app->m_myInfo->m_win);
+}
+
+void PlayScene_mh::sendMultiWinProgressAchievement() {
+    AppManager* app = AppManager::peekAppManager();
+    if (app == nullptr || app->m_myInfo == nullptr) return;
+    const int wins = app->m_myInfo->m_win;
+    if (wins >= 1 && wins <= 100) sendAchievement("achievement_4_100winmulti_p", wins);
+}
+
+// Neutral bodies: the versus reactions, room events, overlays, HUD and mini boards are the
+// screen's work.
+void PlayScene_mh::onLoginSuccess() {}
+void PlayScene_mh::onLoginFail() {}
+void PlayScene_mh::onLogoutSuccess() {}
+void PlayScene_mh::onLogoutFail() {}
+void PlayScene_mh::onLoginInvited() {}
+void PlayScene_mh::onInvited() {}
+void PlayScene_mh::onError(std::string) {}
+void PlayScene_mh::onMessage(std::string) {}
+void PlayScene_mh::onSetData(std::string) {}
 void PlayScene_mh::showEffectLayer(int, int) {}
 void PlayScene_mh::hideEffectLayer(float) { unschedule(ENGINE_TIMER(PlayScene_mh::hideEffectLayer)); }
 void PlayScene_mh::hideOppWaitEffect(float) { unschedule(ENGINE_TIMER(PlayScene_mh::hideOppWaitEffect)); }
@@ -59,19 +258,8 @@ void PlayScene_mh::refreshUi() {}
 void PlayScene_mh::showStart(float) {}
 void PlayScene_mh::resetStarPos_Stage() {}
 void PlayScene_mh::checkReview() {}
-// The record is built by makeTurnEndRecord; handing it to the transport is the versus work.
-void PlayScene_mh::sendMsg_TurnEnd(bool, int, int, int, int, int, int, int) {}
-void PlayScene_mh::sendMsg_GameEnd_Wait(int) {}
 void PlayScene_mh::removeOppBlockSprite(int, int, int) {}
 void PlayScene_mh::addMultiMyBlockSprite(int, int, int) {}
 void PlayScene_mh::removeMultiMyBlockSprite(int, int, int) {}
 void PlayScene_mh::reFreshOppBoard() {}
 void PlayScene_mh::reFreshMultiMyBoard() {}
-void PlayScene_mh::sendLeaderBoardScore_SingleClear() {}
-void PlayScene_mh::sendLeaderBoardScore_SingleStar() {}
-void PlayScene_mh::sendLeaderBoardScore_ArcadeScore() {}
-void PlayScene_mh::sendLeaderBoardScore_MultiWin() {}
-void PlayScene_mh::sendSingleAchievement() {}
-void PlayScene_mh::sendProgressAchievement() {}
-void PlayScene_mh::sendMultiAchievement() {}
-void PlayScene_mh::sendMultiWinProgressAchievement() {}

@@ -1,21 +1,27 @@
 #pragma once
-// The Mahjong play screen as far as the board engine reaches it: the play selection, the
-// operations the engine calls and the nodes and fields it uses. The screen itself (its build,
-// overlays, HUD, versus exchange and results) is added by the play-scene work; until then the
-// operations below have neutral bodies, and tests stand in for the scene by overriding them.
+// The Mahjong play screen as far as the core and the board engine reach it: the play
+// selection, the factory and its place among the game-message listeners, the pause switch,
+// the gold labels after a purchase, the versus sends, the leaderboard and achievement
+// commands, and the nodes and fields the engine uses. The screen itself (its build, overlays,
+// HUD, versus reactions and results) is added by the play-scene work; until then those
+// operations have neutral bodies, and tests stand in for the scene by overriding them.
+
+#include <json/json.h>
 
 #include <string>
 
+#include "core/TnPlayGameListener.h"
 #include "foundation/TnLayer.h"
 
 namespace engine {
+class Label;
 class Node;
 class Scene;
 }  // namespace engine
 class StageSolver_mh;
 class TNZoomScrollView;
 
-class PlayScene_mh : public TnLayer {
+class PlayScene_mh : public TnLayer, public TnPlayGameListener, public PurchasedListener {
 public:
     // Play selection, written by the menu before the screen is loaded.
     static int m_gamemode;  // 0 stage, 1 versus, 2 arcade
@@ -23,14 +29,35 @@ public:
     static int m_levelIdx;
     static bool m_bMultiAiPlayer;
 
+    // A new scene holding a new layer; the layer joins the game-message listeners. The
+    // manager's play-active flag is set either way.
     static engine::Scene* scene();
 
     PlayScene_mh();
     ~PlayScene_mh() override;
 
-    // ---- engine calls ----
+    void onEnterTransitionDone() override;
+    void onExitTransitionStart() override;
+
+    // ---- TnPlayGameListener ----
+    void onLoginSuccess() override;
+    void onLoginFail() override;
+    void onLogoutSuccess() override;
+    void onLogoutFail() override;
+    void onLoginInvited() override;
+    void onInvited() override;
+    void onError(std::string rmsg) override;
+    void onMessage(std::string rmsg) override;
+    void onSetData(std::string rmsg) override;
+
+    // ---- PurchasedListener: the gold labels show the (already credited) gold ----
+    void onPurchasedEnd(std::string text) override;
+
+    // Pause (true) or resume (false): the engine keeps its state in savedState and waits in
+    // state 7; game messages wait meanwhile.
     virtual void setPaues(bool pause);
-    virtual void onPurchasedEnd(std::string text);
+
+    // ---- engine calls ----
     virtual void showEffectLayer(int type, int kind);
     virtual void hideEffectLayer(float dt);
     virtual void hideOppWaitEffect(float dt);
@@ -40,6 +67,7 @@ public:
     virtual void checkReview();
     virtual void sendMsg_TurnEnd(bool, int, int, int remaining, int floor, int column, int row, int action);
     virtual void sendMsg_GameEnd_Wait(int result);
+    virtual void sendMsg_GameEnd(int result);
     virtual void removeOppBlockSprite(int floor, int row, int column);
     virtual void addMultiMyBlockSprite(int floor, int row, int column);
     virtual void removeMultiMyBlockSprite(int floor, int row, int column);
@@ -64,6 +92,9 @@ public:
 
     std::string typeNameForTests() const override { return "PlayScene_mh"; }
 
+    // Sends one versus message to the opponent as {"cmd":"sndmsg","rmsg":<styled text>}.
+    static void sendVersusMessage(const Json::Value& message);
+
     // ---- scene members the engine uses ----
     StageSolver_mh* m_solver;
     engine::Node* m_tileLayer;           // parent of every tile image
@@ -77,4 +108,13 @@ public:
     int m_tutorialPage;
     int m_lastTurnIndex;
     bool m_bFirstClear;
+    // The gold labels of the continue offer, the result reward panel and the item-buy popup;
+    // made by the screen build, null until then.
+    engine::Label* m_continueGoldLabel;
+    engine::Label* m_resultGoldLabel;
+    engine::Label* m_itemBuyGoldLabel;
+
+private:
+    void leaveManager();
+    bool m_bListening;
 };
