@@ -25,6 +25,16 @@ std::vector<std::function<void()>>& purgeHooks() {
     static std::vector<std::function<void()>> hooks;
     return hooks;
 }
+// Runs a copy, outside the lock: a hook may register another.
+void runHooks(std::vector<std::function<void()>>& (*list)()) {
+    std::vector<std::function<void()>> hooks;
+    {
+        std::lock_guard<std::mutex> lock(g_hookMutex);
+        hooks = list();
+    }
+    for (auto& h : hooks)
+        if (h) h();
+}
 
 std::string vformat(const char* fmt, va_list args) {
     if (!fmt) return {};
@@ -120,25 +130,9 @@ int registerPurgeHook(std::function<void()> hook) {
 }
 
 namespace detail {
-void runResetHooks() {
-    std::vector<std::function<void()>> hooks;
-    {
-        std::lock_guard<std::mutex> lock(g_hookMutex);
-        hooks = resetHooks();
-    }
-    for (auto& h : hooks)
-        if (h) h();
-}
+void runResetHooks() { runHooks(resetHooks); }
 }  // namespace detail
 
-void runPurgeHooks() {
-    std::vector<std::function<void()>> hooks;
-    {
-        std::lock_guard<std::mutex> lock(g_hookMutex);
-        hooks = purgeHooks();
-    }
-    for (auto& h : hooks)
-        if (h) h();
-}
+void runPurgeHooks() { runHooks(purgeHooks); }
 
 }  // namespace engine
