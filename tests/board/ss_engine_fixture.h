@@ -17,6 +17,7 @@
 #include "board/StageSolver.h"
 #include "board/StageSolverAI.h"
 #include "engine/engine.h"
+#include "engine/Skeleton.h"
 #include "foundation/tnutils.h"
 #include "scenes/shisen/PlayScene.h"
 #include "ss_stage_file.h"
@@ -78,6 +79,33 @@ public:
     int stageCount = 1000;
     int stageLoop = -1;
     int saves = 0;
+    // Off by default: skeleton effects (selection glow, bursts, hints, guides, missiles) are
+    // built from the shipped "spine/ui" files only when a test asks for them.
+    bool withEffects = false;
+    engine::skel::Atlas* atlas = nullptr;
+    engine::skel::AttachmentLoader* loader = nullptr;
+    engine::skel::SkeletonData* data = nullptr;
+
+    ~SsFakeServices() override {
+        // Disposal waits for the last node that holds the data.
+        if (data) engine::skel::SkeletonData::dispose(data);
+        if (loader) engine::skel::AttachmentLoader::dispose(loader);
+        if (atlas) engine::skel::Atlas::dispose(atlas);
+    }
+    engine::skel::SkeletonNode* createWithFile(const std::string& json, const std::string& atlasPath,
+                                               float) override {
+        using namespace engine::skel;
+        if (!withEffects) return nullptr;
+        if (!data) {
+            if (!atlas) atlas = Atlas::createFromFile(atlasPath);
+            if (!atlas) return nullptr;
+            if (!loader) loader = AttachmentLoader::create(atlas);
+            SkeletonJson* reader = SkeletonJson::create(loader);
+            data = reader ? reader->readFile(json) : nullptr;
+            SkeletonJson::dispose(reader);
+        }
+        return data ? SkeletonNode::createWithData(data) : nullptr;
+    }
 
     static std::string key(const char* k, int a = 0, int b = 0, int c = 0) {
         char buf[96];
@@ -186,7 +214,8 @@ public:
     SsStandInScene* scene;
     StageSolver* solver;
 
-    SsGame(int mode, int stageIdx, bool ai = false) {
+    SsGame(int mode, int stageIdx, bool ai = false, bool effects = false) {
+        services.withEffects = effects;
         setGameServices(&services);
         PlayScene::m_gamemode = mode;
         PlayScene::m_stageIdx = stageIdx;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "foundation/TiledSprite.h"
 #include "ss_engine_fixture.h"
 
 namespace {
@@ -597,6 +598,61 @@ TEST_F(SsEngine, ConnectingLineGeometry) {
     EXPECT_FLOAT_EQ(t->lineInfos[2]->y, 0.0f);
     // Not axis-parallel: no line.
     EXPECT_FLOAT_EQ(t->setRemoveLine(V(1, 1), V(2, 2), V(3, 3), V(4, 4), 4), 0.0f);
+}
+
+// With the skeleton effects built, a whole game runs its glows, bursts, hint marks, missile
+// animation and guide lines on stepped time, and the effect nodes that remove themselves do.
+TEST_F(SsEngine, EffectsThroughAWholeGameAndTheMissileGuides) {
+    assets.writeFile("stage_all.dat", {kTwoRows, kTwoRows});
+    SsGame g(0, 1, false, true);
+    ASSERT_NE(g.solver->guideH, nullptr);
+    engine::Scheduler* sch = engine::Director::getInstance()->getScheduler();
+    auto step = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            sch->update(1.0f / 60.0f);
+            g.frame();
+        }
+    };
+    g.startToPlay();
+    ASSERT_EQ(g.solver->state, S::kPlay);
+
+    struct Case {
+        bool rowArmed, columnArmed;
+        bool hShown, vShown;
+    };
+    for (const Case& k : {Case{true, false, true, false}, Case{false, true, false, true}, Case{false, false, false, false}}) {
+        g.solver->setNotUseItemState();
+        if (k.rowArmed) g.solver->setremoveHLine(true);
+        if (k.columnArmed) g.solver->setremoveVLine(true);
+        g.solver->showSelectingCard(3, 200.0f, 539.0f);
+        EXPECT_TRUE(g.solver->selCard->isVisible());
+        EXPECT_EQ(g.solver->guideH->isVisible(), k.hShown);
+        EXPECT_EQ(g.solver->guideV->isVisible(), k.vShown);
+        if (k.hShown) EXPECT_EQ(g.solver->guideH->getPosition(), engine::Vec2(360.0f, 500.0f));
+        if (k.vShown) EXPECT_EQ(g.solver->guideV->getPosition(), engine::Vec2(200.0f, 601.0f));
+        g.solver->hideSelectingCard();
+        EXPECT_FALSE(g.solver->guideH->isVisible() || g.solver->guideV->isVisible());
+    }
+    g.solver->setNotUseItemState();
+
+    step(601);  // the idle hint marks its two tiles
+    ASSERT_TRUE(g.solver->hintOn);
+    EXPECT_EQ(g.solver->hintEffect1->getParent(), g.solver->hintTile1->image);
+
+    engine::Node* fx = g.scene->m_effectFollowLayer;
+    const size_t before = fx->getChildren().size();
+    g.services.store[SsFakeServices::key("app", 0, 5)] = 1;
+    g.solver->setremoveHLine(true);
+    ASSERT_TRUE(g.tap(g.tile(1, 1)));
+    EXPECT_GT(fx->getChildren().size(), before);  // the missile and the bursts to come
+    EXPECT_FALSE(g.solver->hintOn);
+    ASSERT_TRUE(g.until([&] {
+        step(1);
+        return g.solver->state == S::kFinal;
+    }, 600));
+    step(120);
+    EXPECT_EQ(fx->getChildren().size(), before);  // every one-shot effect has gone
+    EXPECT_EQ(g.services.get(SsFakeServices::key("cleared", 0, 0, 1)), 1);
 }
 
 TEST_F(SsEngine, BoardGeometry) {
