@@ -31,6 +31,30 @@ TEST_F(SaveFileTest, ScramblingIsItsOwnInverseWithAThreeByteKey) {
     EXPECT_EQ(readText("tnsave0.sav").find('\0'), std::string::npos);  // no terminator written
 }
 
+TEST_F(SaveFileTest, TheScrambleKeyIsConfiguration) {
+    // A file scrambled with the build's default key loads.
+    const std::string key = "tnk";
+    SaveData_mh source;
+    source.setSaveIdx(40);
+    source.setWin(17);
+    std::string bytes = source.toJsonStr();
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(bytes[i] ^ key[i % 3]);
+    start();
+    writeRaw("tnsave0.sav", bytes);
+    EXPECT_TRUE(manager->loadSaveData());
+    EXPECT_EQ(manager->m_saveData_mh->getWin(), 17);
+
+    // Another configured key writes and reads its own files.
+    ASSERT_TRUE(applyCoreConfigJson("{\"saveScrambleKey\": \"q7Z\"}"));
+    manager->m_saveData_mh->setWin(23);
+    ASSERT_TRUE(manager->saveSaveData());
+    EXPECT_NE(readRaw("tnsave0.sav")[0] ^ '{', 't');
+    manager->m_saveData_mh->setWin(0);
+    manager->m_saveData_mh->setSaveIdx(0);
+    EXPECT_TRUE(manager->loadSaveData());
+    EXPECT_EQ(manager->m_saveData_mh->getWin(), 23);
+}
+
 TEST_F(SaveFileTest, EverySaveAndUploadRaisesTheIndex) {
     firstLaunch();
     const long long k = manager->m_saveData_mh->getSaveIdx();
@@ -198,6 +222,28 @@ TEST_F(SaveFileTest, LaterLaunchWithoutAReadableMahjongProgress) {
         EXPECT_FLOAT_EQ(onDisk.getAppData(0, 1), 100.f) << content;
         tearDownManager();
     }
+}
+
+TEST_F(SaveFileTest, GarbageInEveryFileStartsFresh) {
+    firstLaunch();
+    std::string noise;
+    for (int i = 0; i < 5000; ++i) noise += static_cast<char>((i * 7919 + 13) & 0xFF);
+    writeRaw("tnsi.sav", noise);
+    writeRaw("tnsave0.sav", noise.substr(100));
+    writeText("scsave.sav", "{\"m_saveIdx\": 3, \"levelStageDataString\": \"7fffffff\", \"appdatacnt\": 1e300}");
+    relaunch();
+    EXPECT_EQ(manager->m_userIndex, 0);
+    EXPECT_EQ(manager->m_userName, "local");
+    EXPECT_FLOAT_EQ(manager->m_saveData_mh->getAppData(0, 1), 100.f);
+    EXPECT_EQ(manager->m_saveData->getSingleStageLocked(0, 0, 0), 0);  // the text was taken as it is
+    // A Shisen-sho file that does not load at all gets its own defaults, the Mahjong one stays.
+    manager->m_saveData_mh->setAppData(0, 1, 250.f);
+    manager->saveSaveData();
+    writeRaw("scsave.sav", noise);
+    relaunch();
+    EXPECT_FLOAT_EQ(manager->m_saveData_mh->getAppData(0, 1), 250.f);
+    EXPECT_EQ(manager->m_saveData->getSingleStageLocked(0, 0, 0), 1);
+    EXPECT_EQ(manager->m_saveData->getAppDataInt(0, 3), 3);
 }
 
 TEST_F(SaveFileTest, OwnerCheckFindsTheUsersOwnFile) {
