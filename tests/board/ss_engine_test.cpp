@@ -655,6 +655,20 @@ TEST_F(SsEngine, EffectsThroughAWholeGameAndTheMissileGuides) {
     EXPECT_EQ(g.services.get(SsFakeServices::key("cleared", 0, 0, 1)), 1);
 }
 
+TEST_F(SsEngine, DealCreatesNineTilesAFrameAndFinishesInTheLast) {
+    assets.writeFile("stage_all.dat", {SsLayout{10, 6, 6, 1, std::string(60, '1')}});
+    SsGame g(0, 0);
+    g.solver->resetGame();
+    ASSERT_EQ(g.solver->createQueue.size(), 60u);
+    const size_t made[] = {9, 18, 27, 36, 45, 54, 60};
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(g.solver->makeBlocks(), i == 6) << i;
+        EXPECT_EQ(g.solver->tileList.size(), made[i]) << i;
+    }
+    // The finishing step gave every cell a type: no cell is left without an entry.
+    EXPECT_EQ(std::count(g.solver->cellTypes.begin(), g.solver->cellTypes.end(), static_cast<signed char>(-1)), 0);
+}
+
 TEST_F(SsEngine, BoardGeometry) {
     assets.writeFile("stage_all.dat", {SsLayout{8, 2, 4, 1, std::string(16, '1')}});
     SsGame g(0, 0);
