@@ -276,9 +276,12 @@ void Host::applyEvent(const ScriptEvent& e) {
             }
             break;
         case ScriptEvent::Kind::Resize:
-            if (engine::View* v = engine::Director::getInstance()->getView())
+            // The application's handler compares the report with the current frame and sets it;
+            // without one (the play command) the host sets the frame itself.
+            if (app)
+                app->onScreenSizeChanged(e.width, e.height);
+            else if (engine::View* v = engine::Director::getInstance()->getView())
                 v->setFrameSize(static_cast<float>(e.width), static_cast<float>(e.height));
-            if (app) app->onScreenSizeChanged(e.width, e.height);
             break;
         case ScriptEvent::Kind::Native:
             if (!javabridge::nativeResolves(e.cls, e.method))

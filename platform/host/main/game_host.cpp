@@ -14,6 +14,8 @@
 #ifdef GAME_HOST_NATIVE_ENTRY
 #include <jni.h>
 extern "C" void native_entry(JNIEnv* env);
+// Destroys the object the entry holds, in the game's own tear-down order.
+extern "C" void native_exit();
 #if __has_include("core/CoreConfig.h")
 #include "core/CoreConfig.h"
 #define GAME_HOST_CORE_CONFIG 1
@@ -53,14 +55,21 @@ int boot(host::Host& h) {
         std::cerr << "game_host: the native entry made no application object\n";
         return host::kExitRunFailed;
     }
-    app->run();
+    if (app->run() != 0) {
+        std::cerr << "game_host: the game's launch failed\n";
+        native_exit();
+        h.tearDown();
+        return host::kExitRunFailed;
+    }
     while (!h.shouldStop()) {
         h.frame();
         h.progress("running");
     }
-    // The application object goes with the entry's holder at exit; its destructor purges the
-    // game's singletons and ends the audio player and the director in the game's own order.
-    h.tearDown(false);
+    // The application object goes first, through the entry's holder: its destructor purges the
+    // game's singletons, ends the audio player and asks the director to end. The host's
+    // tear-down then stops its threads and runs the frame in which the director purges itself.
+    native_exit();
+    h.tearDown();
     return host::kExitOk;
 #else
     (void)h;

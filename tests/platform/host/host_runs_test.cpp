@@ -238,9 +238,25 @@ TEST_F(HostRuns, BadInputIsRefusedWithItsExitCode) {
 }
 
 TEST_F(HostRuns, BootRunsTheNativeEntryOrSaysItIsMissing) {
-    RunResult r = run({"--writable", path("w"), "--seconds", "2"});
+    RunResult r = run({"--writable", path("w"), "--seconds", "8", "--dump-tree", "7.5"});
 #ifdef HOST_HAS_BOOT
+    // First run: the logo hands over to the menu through the loading layer; fresh saves.
     EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("MenuScene"), std::string::npos) << r.out;
+    for (const char* name : {"tnsi.sav", "tnsave0.sav", "scsave.sav"})
+        EXPECT_TRUE(fs::exists(path("w") + "/" + name)) << name;
+    // A later run of the same data folder counts the launch; a Korean device on a fresh
+    // folder sees the agreement first; background, foreground and resize on the way.
+    RunResult later = run({"--writable", path("w"), "--seconds", "1"});
+    EXPECT_EQ(later.code, 0) << later.err;
+    EXPECT_NE(readAll(path("w") + "/settings.kvs").find("plcnt 2"), std::string::npos);
+    write("life.jsonl",
+          "{\"t\": 0.5, \"lifecycle\": \"background\"}\n{\"t\": 1.0, \"lifecycle\": \"foreground\"}\n"
+          "{\"t\": 1.2, \"resize\": [1080, 1920]}\n");
+    RunResult ko = run({"--writable", path("k"), "--profile", "ko", "--seconds", "2", "--dump-tree", "1.5",
+                        "--script", path("life.jsonl")});
+    EXPECT_EQ(ko.code, 0) << ko.err;
+    EXPECT_NE(ko.out.find("AgreeScene"), std::string::npos) << ko.out;
 #else
     EXPECT_EQ(r.code, 6) << r.err;
     EXPECT_NE(r.err.find("no native entry"), std::string::npos);
