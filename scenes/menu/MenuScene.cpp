@@ -1,6 +1,8 @@
 #include "scenes/menu/MenuScene.h"
 
 #include "core/AppManager.h"
+#include "core/SaveData_mh.h"
+#include "core/SaveInfoData_mh.h"
 #include "engine/Layer.h"
 
 engine::Scene* MenuScene::scene() {
@@ -20,7 +22,37 @@ engine::Scene* MenuScene::scene() {
     return s;
 }
 
-MenuScene::MenuScene() : m_bListening(false) {}
+MenuScene::MenuScene() : m_bDayGiftDue(false), m_bTreasureDue(false), m_bListening(false) { checkNewDay(); }
+
+// Once per run, on the first menu: a new login day counts one attendance day in the 28-slot
+// cycle and makes the daily gift due (the popups that show them come with the screen).
+void MenuScene::checkNewDay() {
+    AppManager* app = AppManager::peekAppManager();
+    if (app == nullptr || app->m_bMenuChecked || app->m_saveData_mh == nullptr || app->m_saveInfoData == nullptr)
+        return;
+    if (app->checkLogIn()) {
+        SaveInfoData_mh* info = app->m_saveInfoData;
+        const int d = static_cast<int>(info->getAppData(1, 0));
+        m_bDayGiftDue = true;
+        info->setAppData(1, 0, static_cast<float>(d + 1));
+        const int slot = d % 28;
+        if (slot == 0) {
+            for (int i = 0; i < 28; ++i) {
+                info->setAppData(2, i, 0.f);
+                info->setAppData(3, i, 0.f);
+            }
+        }
+        info->setAppData(2, slot, 1.f);
+        const bool eventWasOn = app->m_saveData_mh->getEventOn();
+        app->treasureEventCheck();
+        m_bTreasureDue = !eventWasOn && app->m_saveData_mh->getEventOn();
+        app->saveSaveData();
+        // The attendance lives in the user list, which the progress save does not write.
+        app->saveSaveDataInfo();
+    }
+    app->saveSaveData();
+    app->m_bMenuChecked = true;
+}
 
 MenuScene::~MenuScene() { leaveManager(); }
 
@@ -51,6 +83,7 @@ void MenuScene::leaveManager() {
     }
     if (manager->getMainLayer() == this) manager->setMainLayer(nullptr);
     if (manager->m_rewardListener == this) manager->m_rewardListener = nullptr;
+    if (manager->m_purchasedListener == static_cast<PurchasedListener*>(this)) manager->setPurchasedListener(nullptr);
 }
 
 // Neutral bodies: the lobby, invitations, rewards and purchases are the menu screen's work.

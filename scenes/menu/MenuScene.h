@@ -1,6 +1,7 @@
 // The main menu as far as the core reaches it: its factory, its place among the game-message
-// listeners and the listener operations. The screen itself (tabs, stage maps, lobby, popups,
-// shop entry) comes with the menu work; until then the listener operations have neutral bodies.
+// listeners, the listener operations and the once-per-run new-day check. The screen itself
+// (tabs, stage maps, lobby, popups, shop entry) comes with the menu work; until then the
+// listener operations have neutral bodies.
 #pragma once
 
 #include <string>
@@ -45,7 +46,12 @@ public:
 
     std::string typeNameForTests() const override { return "MenuScene"; }
 
+    // Set by the new-day check for the popup chain: the daily gift, the treasure notice.
+    bool m_bDayGiftDue;
+    bool m_bTreasureDue;
+
 private:
+    void checkNewDay();
     void leaveManager();
     bool m_bListening;
 };
