@@ -237,12 +237,7 @@ int64_t KeyValueStore::getInt64(const std::string& key, int64_t def) {
     return e && entryInteger(e->type, e->i, e->d, e->s, v) ? v : def;
 }
 
-int KeyValueStore::getInt(const std::string& key, int def) {
-    std::lock_guard<std::mutex> lock(_mutex);
-    const Entry* e = find(key);
-    int64_t v;
-    return e && entryInteger(e->type, e->i, e->d, e->s, v) ? clampInt(v) : def;
-}
+int KeyValueStore::getInt(const std::string& key, int def) { return clampInt(getInt64(key, def)); }
 
 void KeyValueStore::setInt(const std::string& key, int value) { put(key, 'i', value, 0.0); }
 
