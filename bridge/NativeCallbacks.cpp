@@ -87,6 +87,13 @@ JNIEXPORT void JNICALL Java_com_tovelan_util_NativeMethods_NativeSetPause(JNIEnv
     });
 }
 
+JNIEXPORT void JNICALL Java_com_tovelan_payment_PaymentManager_NativeonPurchasedEnd(JNIEnv* env, jclass,
+                                                                                   jstring result) {
+    if (!g_bAppInitEnd) return;
+    std::string text = utf8(env, result);
+    onEngine([text](AppManager* app) { app->onPurchasedEnd(text); });
+}
+
 JNIEXPORT void JNICALL Java_com_tovelan_util_AdmobReward_NativeVideoSet(JNIEnv*, jclass, jboolean available) {
     if (!g_bAppInitEnd) return;
     const bool flag = available != JNI_FALSE;

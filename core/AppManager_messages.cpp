@@ -149,6 +149,10 @@ void AppManager::onSetData(std::string rmsg) {
         m_myInfo->m_id = msgjson::textMember(root, "id");
         m_myInfo->m_parId = msgjson::textMember(root, "parid");
         m_myInfo->m_country = VarList_mh::getInstance()->getSVR_VAR_Country();
+    } else if (iequals(com, "checksavedata")) {
+        checkSaveFileIdName(msgjson::textMember(root, "loginname", "local"), msgjson::textMember(root, "value"));
+    } else if (iequals(com, "checksavedata_second")) {
+        syncLoadGameData_sc(msgjson::textMember(root, "filename"), msgjson::textMember(root, "value"));
     } else if (iequals(com, "setitemprice")) {
         setItemPriceData(msgjson::textMember(root, "value"));
     }

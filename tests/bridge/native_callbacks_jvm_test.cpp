@@ -33,7 +33,7 @@ protected:
 };
 
 TEST_F(NativeCallbacksJvm, TheMachineBindsEveryDeclaredNativeMethod) {
-    for (const char* cls : {kNativeMethods, "com/tovelan/util/AdmobReward"}) {
+    for (const char* cls : {kNativeMethods, "com/tovelan/payment/PaymentManager", "com/tovelan/util/AdmobReward"}) {
         EXPECT_FALSE(javabridge::jvm::declaredNatives(cls).empty()) << cls;
         EXPECT_TRUE(javabridge::jvm::bindNatives(cls).empty()) << cls;
     }

@@ -2,6 +2,7 @@
 // engine thread and from another thread: what they change, when, and what they drop before
 // start-up has finished.
 #include "core/AppFlags.h"
+#include "core/SaveData_mh.h"
 #include "engine/AudioPlayer.h"
 #include "engine/Layer.h"
 #include "foundation/TnLayer.h"
@@ -39,6 +40,7 @@ TEST_F(NativeCallbacks, EveryExportResolvesByItsJavaName) {
                           "NativeSetSoundMuteOff", "NativeSetSoundResume", "NativeGoEnd", "NativeCountryCode",
                           "NativeSetCloudReset", "NativeGetCloudReset", "NativeSetPause"})
         EXPECT_TRUE(javabridge::nativeResolves("com/tovelan/util/NativeMethods", m)) << m;
+    EXPECT_TRUE(javabridge::nativeResolves("com/tovelan/payment/PaymentManager", "NativeonPurchasedEnd"));
     EXPECT_TRUE(javabridge::nativeResolves("com/tovelan/util/AdmobReward", "NativeVideoSet"));
     EXPECT_TRUE(javabridge::nativeResolves("com/tovelan/util/AdmobReward", "NativeVideoReward"));
 }
@@ -136,6 +138,25 @@ TEST_F(NativeCallbacks, RewardedVideoResultsReachTheListenerOnTheEngineThread) {
     world->step(2);
     EXPECT_EQ(rewards.calls.size(), 2u);
     manager->m_rewardListener = nullptr;
+}
+
+TEST_F(NativeCallbacks, PurchaseResultsAreCreditedOnTheEngineThreadOnlyAfterStartUp) {
+    SaveData_mh* save = manager->m_saveData_mh;
+    const int before = save->getAppDataStored(0, 1);
+    const std::string success = "{\"result\":\"success\",\"pid\":\"lorentavium2_golds_2000\"}";
+    g_bAppInitEnd = false;
+    elsewhere([&] { natives::purchasedEnd(success); });
+    world->step(2);
+    EXPECT_EQ(save->getAppDataStored(0, 1), before) << "dropped before start-up has finished";
+
+    g_bAppInitEnd = true;
+    elsewhere([&] { natives::purchasedEnd(success); });
+    EXPECT_EQ(save->getAppDataStored(0, 1), before) << "not credited on the Java thread";
+    world->step(2);
+    EXPECT_GT(save->getAppDataStored(0, 1), before);
+    const int once = save->getAppDataStored(0, 1);
+    world->step(5);
+    EXPECT_EQ(save->getAppDataStored(0, 1), once) << "credited once";
 }
 
 TEST_F(NativeCallbacks, PauseReachesTheMainLayerOfARunningScene) {

@@ -229,6 +229,16 @@ TEST_F(MessageQueueTest, StorePricesFromTheJavaSide) {
     EXPECT_EQ(v->getShop_ItemPriceString(6), "g");
 }
 
+// The cloud copies go to the save restore; a copy without a login name restores as "local".
+TEST_F(MessageQueueTest, CloudCopiesGoToTheSaveRestore) {
+    manager->m_userName = "someone";
+    manager->onSetData("{\"setdatacom\":\"checksavedata\",\"value\":\"not a save\"}");
+    EXPECT_EQ(manager->m_userName, "local");
+    manager->onSetData("{\"setdatacom\":\"CheckSaveData\",\"value\":{},\"loginname\":\"g1\"}");
+    EXPECT_EQ(manager->m_userName, "g1");
+    manager->onSetData("{\"setdatacom\":\"checksavedata_second\",\"value\":[1],\"filename\":7}");
+}
+
 TEST_F(MessageQueueTest, InvitationSwitchesToTheMenuOnlyFromAnotherScreen) {
     auto& java = javabridge::JavaSide::instance();
     manager->m_bMenuActive = true;
