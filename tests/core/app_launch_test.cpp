@@ -121,8 +121,16 @@ TEST_F(LaunchTest, FirstRunConfiguresTheViewWritesFreshSavesAndRunsTheLogoToTheM
     coreConfig().packedTextureKey[3] = 0x44444444u;
     engine::KeyValueStore* settings = world->settings();
     ASSERT_EQ(settings->getInt("plcnt", 0), 0);
+    // The consent request comes just before the first scene is made: start-up has not ended yet.
+    bool initEndAtConsent = true;
+    world->java().define(javabridge::kGdprManagerClass, "consentRequest", "()V",
+                         [&initEndAtConsent](const javabridge::Args&) {
+                             initEndAtConsent = g_bAppInitEnd;
+                             return javabridge::JValue{};
+                         });
 
     ASSERT_EQ(launch(), 0);
+    EXPECT_FALSE(initEndAtConsent);
     EXPECT_TRUE(g_bAppInitEnd);
 
     // Platform set-up.
