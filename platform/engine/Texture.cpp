@@ -59,7 +59,15 @@ Texture* Texture::createEmpty(int width, int height) {
     return t;
 }
 
-void Texture::setDefaultPixelFormat(PixelFormat format) { g_defaultFormat = format; }
+void Texture::setDefaultPixelFormat(PixelFormat format) {
+    // A fresh engine starts from the default format again, like a new process.
+    static bool hooked = false;
+    if (!hooked) {
+        hooked = true;
+        registerResetHook([] { g_defaultFormat = PixelFormat::RGBA8888; });
+    }
+    g_defaultFormat = format;
+}
 PixelFormat Texture::getDefaultPixelFormat() { return g_defaultFormat.load(); }
 
 // ---- TextureCache ----

@@ -131,6 +131,15 @@ TEST_F(ImageTest, TextureCacheKeysByFullPathAndDoesNotCacheFailures) {
     EXPECT_EQ(cache->getTextureCount(), 0u);
 }
 
+TEST_F(ImageTest, TexturesRecordTheDefaultFormatAndAFreshEngineStartsFromRgba8888) {
+    Texture::setDefaultPixelFormat(engine::PixelFormat::RGBA4444);
+    Texture* t = TextureCache::getInstance()->addImage("lossy.webp");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->getPixelFormat(), engine::PixelFormat::RGBA4444);
+    engine::resetForTests();
+    EXPECT_EQ(Texture::getDefaultPixelFormat(), engine::PixelFormat::RGBA8888);
+}
+
 class AsyncTextureTest : public ImageTest {
 protected:
     std::vector<std::string> results;
