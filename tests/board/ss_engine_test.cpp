@@ -532,6 +532,21 @@ TEST_F(SsEngine, WorkerRunsAndIsJoinedOnRestartAndWithTheEngine) {
     g.solver->startSolveThread();  // may still run when the engine goes
 }
 
+TEST_F(SsEngine, ReusedEngineDealsItsPreviousLayoutWhenNothingLoads) {
+    assets.writeFile("stage_all.dat", {kFour, kTwoRows});
+    SsGame g(0, 1);
+    g.services.stageFileCount = 2;
+    g.startToPlay();
+    ASSERT_EQ(g.solver->remaining, 8);
+    PlayScene::m_stageIdx = 600;  // past the file even after the wrap-around
+    g.solver->resetGame();
+    g.solver->changeState(S::kReady);
+    ASSERT_TRUE(g.until([&] { return g.solver->state == S::kPlay; }, 600));
+    EXPECT_TRUE(g.solver->hasLayout());
+    EXPECT_EQ(g.solver->remaining, 8);
+    EXPECT_EQ(g.solver->tileList.size(), 8u);
+}
+
 TEST_F(SsEngine, TutorialStagesAndTheirMark) {
     assets.writeFile("stage_all.dat", {kTwoRows});
     SsGame g(0, 4);
