@@ -79,7 +79,8 @@ void AppManager::treasureEventCheck() { m_saveData_mh->setEventOn(false); }
 
 void AppManager::getDayGift() { m_saveData_mh->setDayGetend(true); }
 
-bool AppManager::checkItemZeroTime() { return m_clockMs - m_saveData_mh->getItemZeroTime() > 2700000LL; }
+// Compared without subtracting the stored time, which a save text may set to any 64-bit value.
+bool AppManager::checkItemZeroTime() { return m_saveData_mh->getItemZeroTime() < m_clockMs - 2700000LL; }
 
 void AppManager::setLoginTime(long long ms) { m_saveData_mh->setLoginTime(ms); }
 

@@ -1,5 +1,6 @@
 // Login days on the game clock: new day, same day, clock set back, the calendar's clearing,
 // the day change and hot time.
+#include <climits>
 #include <string>
 
 #include "engine/Clock.h"
@@ -146,6 +147,24 @@ TEST_F(DaysTest, HotTimeAndItemZeroTime) {
     EXPECT_FALSE(AppManager::checkLogOnTimeDiffDay(&a, &b));
     EXPECT_TRUE(AppManager::checkLogOnTimeDiffDay(&b, &a));
     EXPECT_FALSE(AppManager::checkLogOnTimeDiffDay(&a, &a));
+}
+
+// Stored times come from files and cloud copies: the farthest values a text can hold give a
+// new login day or a clock set back, never an overflow.
+TEST_F(DaysTest, FarStoredTimesFromATextAreHandled) {
+    const long long far[] = {LLONG_MIN + 1000, -1, LLONG_MAX};
+    for (long long t : far) {
+        SaveData_mh* mh = manager->m_saveData_mh;
+        Json::Value v = parse(mh->toJsonStr());
+        v["m_saveIdx"] = static_cast<Json::Int64>(mh->getSaveIdx() + 1);
+        v["logtime"] = static_cast<Json::Int64>(t);
+        v["zerotime"] = static_cast<Json::Int64>(t);
+        v["daychtm"] = static_cast<Json::Int64>(t);
+        ASSERT_TRUE(mh->setData(Json::FastWriter().write(v))) << t;
+        manager->m_clockMs = msOf(2025, 8, 8, 12);
+        EXPECT_EQ(manager->checkLogIn(), t < 0) << t;
+        EXPECT_EQ(manager->checkItemZeroTime(), t < 0) << t;
+    }
 }
 
 }  // namespace
