@@ -8,30 +8,16 @@ VarList* s_varList = nullptr;
 }
 
 VarList* VarList::getInstance() {
-    if (s_varList == nullptr) {
-        s_varList = new VarList();
-        s_varList->init();
-    }
-    return s_varList;
+    return varlist::instance(s_varList, [] { return new VarList(); });
 }
 
-void VarList::purgeSharedVarLIst() {
-    VarList* old = s_varList;
-    s_varList = nullptr;
-    delete old;
-}
+void VarList::purgeSharedVarLIst() { varlist::purge(s_varList); }
 
 VarList::VarList() {}
 VarList::~VarList() {}
 
 bool VarList::init() {
-    setSVR_VAR_DeviceId("");
-    setSVR_VAR_Country("");
-    setSVR_VAR_Language("");
-    setCrossOn(false);
-    setCross_Svr_OK(false);
-    setCross_ImgUrl("", 0);
-    setCross_Link("", 0);
+    varlist::initShared(this);
 
     static const int shopCnt[6] = {2000, 5000, 11000, 36000, 65000, 150000};
     static const int shopPrice[6] = {2000, 5000, 10000, 30000, 50000, 100000};

@@ -31,6 +31,36 @@ inline std::string zeroForOA(std::string text) {
     return text;
 }
 
+// The one instance of a list, built and filled with its defaults on first use. It is stored
+// before init runs, so that init (and whatever it reaches) sees this instance.
+template <class List, class Make>
+List* instance(List*& slot, Make make) {
+    if (slot == nullptr) {
+        slot = make();
+        slot->init();
+    }
+    return slot;
+}
+
+template <class List>
+void purge(List*& slot) {
+    List* old = slot;
+    slot = nullptr;
+    delete old;
+}
+
+// The identity and cross-promotion values every list starts from.
+template <class List>
+void initShared(List* list) {
+    list->setSVR_VAR_DeviceId("");
+    list->setSVR_VAR_Country("");
+    list->setSVR_VAR_Language("");
+    list->setCrossOn(false);
+    list->setCross_Svr_OK(false);
+    list->setCross_ImgUrl("", 0);
+    list->setCross_Link("", 0);
+}
+
 }  // namespace varlist
 
 // Accessor pairs of an indexed integer family.

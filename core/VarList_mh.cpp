@@ -8,31 +8,16 @@ VarList_mh* s_varList_mh = nullptr;
 }
 
 VarList_mh* VarList_mh::getInstance() {
-    if (s_varList_mh == nullptr) {
-        // Stored before init runs, so that init (and whatever it reaches) sees this instance.
-        s_varList_mh = new VarList_mh();
-        s_varList_mh->init();
-    }
-    return s_varList_mh;
+    return varlist::instance(s_varList_mh, [] { return new VarList_mh(); });
 }
 
-void VarList_mh::purgeSharedVarLIst() {
-    VarList_mh* old = s_varList_mh;
-    s_varList_mh = nullptr;
-    delete old;
-}
+void VarList_mh::purgeSharedVarLIst() { varlist::purge(s_varList_mh); }
 
 VarList_mh::VarList_mh() {}
 VarList_mh::~VarList_mh() {}
 
 bool VarList_mh::init() {
-    setSVR_VAR_DeviceId("");
-    setSVR_VAR_Country("");
-    setSVR_VAR_Language("");
-    setCrossOn(false);
-    setCross_Svr_OK(false);
-    setCross_ImgUrl("", 0);
-    setCross_Link("", 0);
+    varlist::initShared(this);
 
     static const int shopCnt[6] = {2000, 5000, 11000, 36000, 65000, 150000};
     static const int shopPrice[6] = {2000, 5000, 10000, 30000, 50000, 100000};
