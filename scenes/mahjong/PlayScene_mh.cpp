@@ -10,6 +10,7 @@
 #include "core/SaveData_mh.h"
 #include "engine/engine.h"
 #include "foundation/TouchSprite.h"
+#include "scenes/PlayScreen.h"
 #include "scenes/mahjong/TurnEndRecord.h"
 
 int PlayScene_mh::m_gamemode = 0;
@@ -47,64 +48,30 @@ PlayScene_mh::PlayScene_mh()
     : m_solver(nullptr), m_tileLayer(nullptr), m_effectFollowLayer(nullptr), m_stageHud(nullptr),
       m_arcadeHud(nullptr), m_versusHud(nullptr), m_versusRail(nullptr), m_boardScroll(nullptr),
       m_treasureIndex(0), m_tutorialPage(0), m_lastTurnIndex(0), m_bFirstClear(false),
-      m_continueGoldLabel(nullptr), m_resultGoldLabel(nullptr), m_itemBuyGoldLabel(nullptr), m_bListening(false) {}
+      m_continueGoldLabel(nullptr), m_resultGoldLabel(nullptr), m_itemBuyGoldLabel(nullptr) {}
 
 PlayScene_mh::~PlayScene_mh() {
-    leaveManager();
-    if (AppManager* app = AppManager::peekAppManager()) app->m_bGamePaused = false;
-    // A versus game always leaves the match when its screen goes.
-    if (m_gamemode == 1) {
-        Json::Value leave(Json::objectValue);
-        leave["cmd"] = "leavematch";
-        sendCommand(leave);
-    }
+    leaveListeners(this, this);
+    playscreen::endPlay(m_gamemode == 1);
     if (m_solver) m_solver->release();
 }
 
 engine::Scene* PlayScene_mh::scene() {
     engine::Scene* s = engine::Scene::create();
-    AppManager* app = AppManager::peekAppManager();
-    auto* layer = new PlayScene_mh();
-    if (!layer->init()) {
-        delete layer;
-    } else {
-        layer->autorelease();
-        s->addChild(layer);
-        if (app) {
-            app->addTnPlayGameListener(layer);
-            layer->m_bListening = true;
-        }
-    }
-    if (app) app->m_bPlayActive = true;
+    if (PlayScene_mh* layer = addToScene(s, new PlayScene_mh())) layer->joinListeners();
+    playscreen::markPlayActive();
     return s;
 }
 
 void PlayScene_mh::onEnterTransitionDone() {
     TnLayer::onEnterTransitionDone();
-    // The app's pause and resume reach the main layer.
-    if (AppManager* app = AppManager::peekAppManager()) app->setMainLayer(this);
+    playscreen::becomeMainLayer(this);
 }
 
 void PlayScene_mh::onExitTransitionStart() {
-    if (AppManager* app = AppManager::peekAppManager()) {
-        leaveManager();
-        app->m_bPlayActive = false;
-        app->setPurchasedListener(nullptr);
-    }
+    leaveListeners(this, this);
+    playscreen::leavePlay();
     TnLayer::onExitTransitionStart();
-}
-
-// Out of the manager's listeners and hooks: on the way out, and at destruction for a scene
-// that never left through a transition, so that nothing calls a scene that is gone.
-void PlayScene_mh::leaveManager() {
-    AppManager* app = AppManager::peekAppManager();
-    if (app == nullptr) return;
-    if (m_bListening) {
-        app->removeTnPlayGameListener(this);
-        m_bListening = false;
-    }
-    if (app->getMainLayer() == this) app->setMainLayer(nullptr);
-    if (app->m_purchasedListener == static_cast<PurchasedListener*>(this)) app->setPurchasedListener(nullptr);
 }
 
 void PlayScene_mh::makeTurnEndRecord(int remaining, int removedCount, int floor, int column, int row, int action,
@@ -114,75 +81,22 @@ void PlayScene_mh::makeTurnEndRecord(int remaining, int removedCount, int floor,
 
 bool PlayScene_mh::isTouchSwitchOn() const { return m_touchListener && m_touchListener->isEnabled(); }
 
-// The pause popup, its versus watchdog and the count animator come with the screen; the rest
-// of the switch is here.
-void PlayScene_mh::setPaues(bool paused) {
-    if (m_solver == nullptr) return;
-    AppManager* app = AppManager::peekAppManager();
-    if (m_solver->state == StageSolver_mh::kPause) {
-        if (paused) return;
-        if (m_gamemode == 1)
-            hideAd();
-        else
-            showAd(0);
-        hideMidAd();
-        childAllResumeActionScheduler(this);
-        resume();
-        m_solver->resumeGame();
-        m_solver->state = m_solver->savedState;
-        if (app) app->m_bGamePaused = false;
-    } else {
-        if (!paused) return;
-        if (app) app->m_bGamePaused = true;
-        childAllPauseActionScheduler(this);
-        pause();
-        m_solver->pauseGame();
-        m_solver->savedState = m_solver->state;
-        m_solver->state = StageSolver_mh::kPause;
-        hideAd();
-        showMidAd(0);
-    }
-}
+// The pause popup, its versus watchdog and the count animator come with the screen.
+void PlayScene_mh::setPaues(bool paused) { playscreen::switchPause(*this, paused); }
 
 void PlayScene_mh::onPurchasedEnd(std::string) {
-    SaveData_mh* save = progress();
-    if (save == nullptr) return;
-    const std::string gold = std::to_string(static_cast<int>(save->getAppData(0, 1)));
-    for (engine::Label* label : {m_continueGoldLabel, m_resultGoldLabel, m_itemBuyGoldLabel})
-        if (label) label->setString(gold);
+    playscreen::showGold({m_continueGoldLabel, m_resultGoldLabel, m_itemBuyGoldLabel});
 }
 
-void PlayScene_mh::sendVersusMessage(const Json::Value& message) {
-    Json::Value command(Json::objectValue);
-    command["cmd"] = "sndmsg";
-    command["rmsg"] = Json::StyledWriter().write(message);
-    sendCommand(command);
-}
+void PlayScene_mh::sendVersusMessage(const Json::Value& message) { playscreen::sendVersusMessage(message); }
 
 void PlayScene_mh::sendMsg_TurnEnd(bool, int, int, int remaining, int floor, int column, int row, int action) {
-    unsigned char record[kTurnEndRecordSize];
-    buildTurnEndRecord(remaining, m_solver ? m_solver->removedCount : 0, floor, column, row, action, record);
-    sendMultiByte(record, kTurnEndRecordSize);
+    playscreen::sendTurnRecord(remaining, m_solver ? m_solver->removedCount : 0, floor, column, row, action);
 }
 
-void PlayScene_mh::sendMsg_GameEnd_Wait(int result) {
-    Json::Value message(Json::objectValue);
-    message["cmd"] = "mg_end_w";
-    message["result"] = result;
-    sendVersusMessage(message);
-    // No peer answers the computer opponent: the exchange completes here.
-    if (m_bMultiAiPlayer) {
-        sendMsg_GameEnd(result);
-        if (m_solver) m_solver->changeState(StageSolver_mh::kBookkeeping);
-    }
-}
+void PlayScene_mh::sendMsg_GameEnd_Wait(int result) { playscreen::sendGameEndWait(*this, result); }
 
-void PlayScene_mh::sendMsg_GameEnd(int result) {
-    Json::Value message(Json::objectValue);
-    message["cmd"] = "mg_end";
-    message["result"] = result;
-    sendVersusMessage(message);
-}
+void PlayScene_mh::sendMsg_GameEnd(int result) { playscreen::sendEndMessage("mg_end", result); }
 
 void PlayScene_mh::sendLeaderBoardScore_SingleClear() {
     if (SaveData_mh* save = progress()) sendLeaderBoard("changeleaderboard_1", save->getQuestIndex(0, 0));
@@ -240,17 +154,7 @@ void PlayScene_mh::sendMultiWinProgressAchievement() {
     if (wins >= 1 && wins <= 100) sendAchievement("achievement_4_100winmulti_p", wins);
 }
 
-// Neutral bodies: the versus reactions, room events, overlays, HUD and mini boards are the
-// screen's work.
-void PlayScene_mh::onLoginSuccess() {}
-void PlayScene_mh::onLoginFail() {}
-void PlayScene_mh::onLogoutSuccess() {}
-void PlayScene_mh::onLogoutFail() {}
-void PlayScene_mh::onLoginInvited() {}
-void PlayScene_mh::onInvited() {}
-void PlayScene_mh::onError(std::string) {}
-void PlayScene_mh::onMessage(std::string) {}
-void PlayScene_mh::onSetData(std::string) {}
+// Neutral bodies: the overlays, HUD and mini boards are the screen's work.
 void PlayScene_mh::showEffectLayer(int, int) {}
 void PlayScene_mh::hideEffectLayer(float) { unschedule(ENGINE_TIMER(PlayScene_mh::hideEffectLayer)); }
 void PlayScene_mh::hideOppWaitEffect(float) { unschedule(ENGINE_TIMER(PlayScene_mh::hideOppWaitEffect)); }

@@ -7,22 +7,12 @@
 
 engine::Scene* MenuScene::scene() {
     engine::Scene* s = engine::Scene::create();
-    MenuScene* layer = new MenuScene();
-    if (!layer->init()) {
-        delete layer;
-        return s;
-    }
-    layer->autorelease();
-    s->addChild(layer);
-    if (AppManager* manager = AppManager::peekAppManager()) {
-        manager->addTnPlayGameListener(layer);
-        layer->m_bListening = true;
-        manager->m_bMenuActive = true;
-    }
+    MenuScene* layer = addToScene(s, new MenuScene());
+    if (layer && layer->joinListeners()) AppManager::peekAppManager()->m_bMenuActive = true;
     return s;
 }
 
-MenuScene::MenuScene() : m_bDayGiftDue(false), m_bTreasureDue(false), m_bListening(false) { checkNewDay(); }
+MenuScene::MenuScene() : m_bDayGiftDue(false), m_bTreasureDue(false) { checkNewDay(); }
 
 // Once per run, on the first menu: a new login day counts one attendance day in the 28-slot
 // cycle and makes the daily gift due (the popups that show them come with the screen).
@@ -72,30 +62,15 @@ void MenuScene::onExitTransitionStart() {
 }
 
 // Leaving the screen (or being destroyed without leaving) takes the menu out of the manager's
-// listeners, so that nothing calls a menu that is gone.
+// listeners and hooks, so that nothing calls a menu that is gone.
 void MenuScene::leaveManager() {
     AppManager* manager = AppManager::peekAppManager();
     if (manager == nullptr) return;
-    if (m_bListening) {
-        manager->removeTnPlayGameListener(this);
-        manager->m_bMenuActive = false;
-        m_bListening = false;
-    }
-    if (manager->getMainLayer() == this) manager->setMainLayer(nullptr);
+    if (leaveListeners(this, this)) manager->m_bMenuActive = false;
     if (manager->m_rewardListener == this) manager->m_rewardListener = nullptr;
-    if (manager->m_purchasedListener == static_cast<PurchasedListener*>(this)) manager->setPurchasedListener(nullptr);
 }
 
-// Neutral bodies: the lobby, invitations, rewards and purchases are the menu screen's work.
-void MenuScene::onLoginSuccess() {}
-void MenuScene::onLoginFail() {}
-void MenuScene::onLogoutSuccess() {}
-void MenuScene::onLogoutFail() {}
-void MenuScene::onLoginInvited() {}
-void MenuScene::onInvited() {}
-void MenuScene::onError(std::string) {}
-void MenuScene::onMessage(std::string) {}
-void MenuScene::onSetData(std::string) {}
+// Neutral bodies: the rewards and purchases are the menu screen's work.
 void MenuScene::onChangeState(bool) {}
 void MenuScene::onReward(int) {}
 void MenuScene::onPurchasedEnd(std::string) {}

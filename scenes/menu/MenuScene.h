@@ -8,12 +8,14 @@
 
 #include "core/TnPlayGameListener.h"
 #include "foundation/TnLayer.h"
+#include "scenes/SceneLink.h"
 
 namespace engine {
 class Scene;
 }
 
-class MenuScene : public TnLayer, public TnPlayGameListener, public RewardListener, public PurchasedListener {
+// The game messages reach SceneLink's neutral receivers until the lobby and invitations come.
+class MenuScene : public TnLayer, public SceneLink, public RewardListener, public PurchasedListener {
 public:
     // A new scene holding a new menu layer; the layer joins the game-message listeners and
     // the menu is marked active.
@@ -25,17 +27,6 @@ public:
     bool init() override;
     void onEnterTransitionDone() override;
     void onExitTransitionStart() override;
-
-    // ---- TnPlayGameListener ----
-    void onLoginSuccess() override;
-    void onLoginFail() override;
-    void onLogoutSuccess() override;
-    void onLogoutFail() override;
-    void onLoginInvited() override;
-    void onInvited() override;
-    void onError(std::string rmsg) override;
-    void onMessage(std::string rmsg) override;
-    void onSetData(std::string rmsg) override;
 
     // ---- RewardListener ----
     void onChangeState(bool available) override;
@@ -53,5 +44,4 @@ public:
 private:
     void checkNewDay();
     void leaveManager();
-    bool m_bListening;
 };

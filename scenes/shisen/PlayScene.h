@@ -12,6 +12,7 @@
 
 #include "core/TnPlayGameListener.h"
 #include "foundation/TnLayer.h"
+#include "scenes/SceneLink.h"
 
 namespace engine {
 class Label;
@@ -21,7 +22,8 @@ class Scene;
 class StageSolver;
 class TNZoomScrollView;
 
-class PlayScene : public TnLayer, public TnPlayGameListener, public PurchasedListener {
+// The game messages reach SceneLink's neutral receivers until the screen brings its reactions.
+class PlayScene : public TnLayer, public SceneLink, public PurchasedListener {
 public:
     // Play selection, written by the menu before the screen is loaded.
     static int m_gamemode;  // 0 stage, 1 versus, 2 arcade
@@ -38,17 +40,6 @@ public:
 
     void onEnterTransitionDone() override;
     void onExitTransitionStart() override;
-
-    // ---- TnPlayGameListener ----
-    void onLoginSuccess() override;
-    void onLoginFail() override;
-    void onLogoutSuccess() override;
-    void onLogoutFail() override;
-    void onLoginInvited() override;
-    void onInvited() override;
-    void onError(std::string rmsg) override;
-    void onMessage(std::string rmsg) override;
-    void onSetData(std::string rmsg) override;
 
     // ---- PurchasedListener: the gold labels show the (already credited) gold ----
     void onPurchasedEnd(std::string text) override;
@@ -112,8 +103,4 @@ public:
     engine::Label* m_noMoveGoldLabel;
     engine::Label* m_noTimeGoldLabel;
     engine::Label* m_resultGoldLabel;
-
-private:
-    void leaveManager();
-    bool m_bListening;
 };

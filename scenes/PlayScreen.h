@@ -1,0 +1,129 @@
+#pragma once
+// The parts of the two play screens that follow the same rules in both games: the way in and
+// out, the pause switch, the gold labels, and the versus sends. Each screen passes itself; the
+// differences (the Shisen-sho floor byte, the end states, the commands) stay with the screens.
+
+#include <json/json.h>
+
+#include <initializer_list>
+#include <string>
+#include <type_traits>
+
+#include "bridge/JavaCalls.h"
+#include "bridge/TnPlayGameMessage.h"
+#include "core/AppManager.h"
+#include "core/SaveData_mh.h"
+#include "engine/Label.h"
+#include "foundation/TouchSprite.h"
+#include "scenes/mahjong/TurnEndRecord.h"
+
+namespace playscreen {
+
+// The play-active flag is set when the scene is made, whether or not its layer could be built.
+inline void markPlayActive() {
+    if (AppManager* app = AppManager::peekAppManager()) app->m_bPlayActive = true;
+}
+
+// The app's pause and resume reach the main layer.
+inline void becomeMainLayer(TnLayer* layer) {
+    if (AppManager* app = AppManager::peekAppManager()) app->setMainLayer(layer);
+}
+
+// Leaving through a transition: the play is no longer active and no purchase result is owed
+// to the screen.
+inline void leavePlay() {
+    if (AppManager* app = AppManager::peekAppManager()) {
+        app->m_bPlayActive = false;
+        app->setPurchasedListener(nullptr);
+    }
+}
+
+// The screen goes: the game is no longer paused, and a versus game always leaves the match.
+inline void endPlay(bool versus) {
+    if (AppManager* app = AppManager::peekAppManager()) app->m_bGamePaused = false;
+    if (versus) {
+        Json::Value leave(Json::objectValue);
+        leave["cmd"] = "leavematch";
+        tnPlayGameMessage(leave);
+    }
+}
+
+// Pause (true) or resume (false). The engine keeps its state in savedState and waits in its
+// pause state; the manager's pause flag holds game messages meanwhile. The pause popup and its
+// animations come with the screen.
+template <class Screen>
+void switchPause(Screen& screen, bool paused) {
+    auto* solver = screen.m_solver;
+    if (solver == nullptr) return;
+    using Solver = std::remove_pointer_t<decltype(solver)>;
+    AppManager* app = AppManager::peekAppManager();
+    if (solver->state == Solver::kPause) {
+        if (paused) return;
+        if (Screen::m_gamemode == 1)
+            hideAd();
+        else
+            showAd(0);
+        hideMidAd();
+        childAllResumeActionScheduler(&screen);
+        screen.resume();
+        solver->resumeGame();
+        solver->state = solver->savedState;
+        if (app) app->m_bGamePaused = false;
+    } else {
+        if (!paused) return;
+        if (app) app->m_bGamePaused = true;
+        childAllPauseActionScheduler(&screen);
+        screen.pause();
+        solver->pauseGame();
+        solver->savedState = solver->state;
+        solver->state = Solver::kPause;
+        hideAd();
+        showMidAd(0);
+    }
+}
+
+// Gold is shared by both games: Mahjong app data (0, 1), already credited when a purchase ends.
+inline void showGold(std::initializer_list<engine::Label*> labels) {
+    AppManager* app = AppManager::peekAppManager();
+    if (app == nullptr || app->m_saveData_mh == nullptr) return;
+    const std::string gold = std::to_string(static_cast<int>(app->m_saveData_mh->getAppData(0, 1)));
+    for (engine::Label* label : labels)
+        if (label) label->setString(gold);
+}
+
+// One versus message to the opponent as {"cmd":"sndmsg","rmsg":<styled text>}.
+inline void sendVersusMessage(const Json::Value& message) {
+    Json::Value command(Json::objectValue);
+    command["cmd"] = "sndmsg";
+    command["rmsg"] = Json::StyledWriter().write(message);
+    tnPlayGameMessage(command);
+}
+
+// "mg_end_w" (the sender's game is over) and "mg_end" (the answer); result 0 the sender won,
+// 1 lost, 2 draw.
+inline void sendEndMessage(const char* cmd, int result) {
+    Json::Value message(Json::objectValue);
+    message["cmd"] = cmd;
+    message["result"] = result;
+    sendVersusMessage(message);
+}
+
+// The turn record of one removed or restored tile, as binary data to the opponent.
+inline void sendTurnRecord(int remaining, int removedCount, int floor, int column, int row, int action) {
+    unsigned char record[kTurnEndRecordSize];
+    buildTurnEndRecord(remaining, removedCount, floor, column, row, action, record);
+    sendMultiByte(record, kTurnEndRecordSize);
+}
+
+// The end of this side's versus game. No peer answers the computer opponent: the exchange
+// completes here, and the engine goes on to its bookkeeping.
+template <class Screen>
+void sendGameEndWait(Screen& screen, int result) {
+    sendEndMessage("mg_end_w", result);
+    if (Screen::m_bMultiAiPlayer) {
+        screen.sendMsg_GameEnd(result);
+        if (auto* solver = screen.m_solver) solver->changeState(std::remove_pointer_t<decltype(solver)>::kBookkeeping);
+    }
+}
+
+}  // namespace playscreen
