@@ -2,6 +2,7 @@
 // benchmark's argument picks a layout; the tile count is reported as N for the complexity fit.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -138,11 +139,26 @@ BENCHMARK(BM_DealKinds)->Apply(layoutArgs);
 
 // ---- the engine with a bare play scene ----
 
+// The engine's reset reads the stage file of the mode, and with no stage count at hand the
+// stage mode wraps to record 500: every layout argument would deal that one record. The engine
+// boards therefore read from the tile sheets' folder, which holds no stage file, so a reset keeps
+// the record set below (a reused engine deals its previous layout) and the tiles get images.
+void useTileSheetsOnly() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    engine::FileService::getInstance()->setAssetRoot(std::string(BOARD_MH_ASSETS) + "/gfx/game/small");
+    engine::SpriteFrameCache::getInstance()->addSheet("mh/card/card2/card.plist");
+    engine::SpriteFrameCache::getInstance()->addSheet("mh/gameui.plist");
+}
+
 struct EngineBoard {
     PlayScene_mh* scene;
     StageSolver_mh* solver;
 
     explicit EngineBoard(const std::string& text, int mode = 0) {
+        layouts();
+        useTileSheetsOnly();
         PlayScene_mh::m_gamemode = mode;
         PlayScene_mh::m_stageIdx = 0;
         scene = new PlayScene_mh();
@@ -170,21 +186,27 @@ struct EngineBoard {
         solver->startGame();
         engine::AutoreleasePool::drainAll();
     }
+    // False when the engine did not deal the layout it was given.
+    bool dealt(int tiles) const { return solver->remaining == tiles && solver->state == StageSolver_mh::kPlay; }
 };
 
 void BM_TapToRemoval(benchmark::State& state) {
     tnutils::srand(4);
     const std::string& text = layouts().texts[state.range(0)];
     EngineBoard e(text);
+    if (!e.dealt(layouts().tiles[state.range(0)])) {
+        state.SkipWithError("the layout was not dealt");
+        return;
+    }
     int deals = 0;
     for (auto _ : state) {
-        e.solver->checkBlockState();
+        // The tap that removes a pair rebuilds the pair list itself (and the deal's last step
+        // does), so the front pair is current here.
         if (e.solver->pairList.empty()) {
             ++deals;
-            // Rare: the board is cleared or stuck; the flown tiles go with the new deal.
+            // Once per cleared or stuck board; the flown tiles go with the new deal.
             state.PauseTiming();
             e.deal(text);
-            e.solver->checkBlockState();
             state.ResumeTiming();
         }
         const _RemovePointPair_mh p = e.solver->pairList.front();
@@ -202,6 +224,10 @@ BENCHMARK(BM_TapToRemoval)->Apply(layoutArgs);
 void BM_OnTimerPlayFrame(benchmark::State& state) {
     tnutils::srand(5);
     EngineBoard e(layouts().texts[state.range(0)], 1);
+    if (!e.dealt(layouts().tiles[state.range(0)])) {
+        state.SkipWithError("the layout was not dealt");
+        return;
+    }
     e.solver->aiActive = true;
     for (auto _ : state) {
         e.solver->onTimer(1.0f / 60.0f);
@@ -220,6 +246,10 @@ BENCHMARK(BM_OnTimerPlayFrame)->Apply(layoutArgs);
 void BM_OnTimerShuffleFrame(benchmark::State& state) {
     tnutils::srand(6);
     EngineBoard e(layouts().texts[state.range(0)]);
+    if (!e.dealt(layouts().tiles[state.range(0)])) {
+        state.SkipWithError("the layout was not dealt");
+        return;
+    }
     e.solver->shuffle(false);
     for (auto _ : state) {
         e.solver->onTimer(1.0f / 60.0f);
