@@ -277,6 +277,29 @@ TEST_F(SaveModelTest, HostileTextsLoadWithoutHarm) {
     EXPECT_EQ(typed.getWin(), 0);
 }
 
+// A save file cut short by a crash or a full disk: no cut of a real text is ever taken in
+// part, and the model keeps what it held.
+TEST_F(SaveModelTest, EveryCutOfASaveTextIsRefusedWhole) {
+    SaveData_mh source;
+    source.setAppData(0, 1, 4321.f);
+    for (int s = 0; s < 40; ++s) source.setSingleStageStarPoint(0, 0, s, 3);
+    const std::string text = textWith(source, 7);
+    const size_t end = text.rfind('}');
+    ASSERT_NE(end, std::string::npos);
+    for (size_t cut = 0; cut <= end; ++cut) {
+        SaveData_mh mh;
+        mh.setAppData(0, 1, 5.f);
+        ASSERT_FALSE(mh.setData(text.substr(0, cut))) << cut;
+        ASSERT_EQ(mh.getSaveIdx(), 0) << cut;
+        ASSERT_FLOAT_EQ(mh.getAppData(0, 1), 5.f) << cut;
+        ASSERT_EQ(mh.getSingleStageStarPoint(0, 0, 0), 0) << cut;
+    }
+    SaveData_mh whole;
+    EXPECT_TRUE(whole.setData(text));
+    EXPECT_FLOAT_EQ(whole.getAppData(0, 1), 4321.f);
+    EXPECT_EQ(whole.getSingleStageStarPoint(0, 0, 39), 3);
+}
+
 TEST_F(SaveModelTest, HugeCountsApplyTheirPastTheEndEntryOnce) {
     // The specified loop would write 3 real entries and then zeros under mode 0, level 0.
     SaveData_mh source;
