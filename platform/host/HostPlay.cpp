@@ -28,6 +28,7 @@
 #include "foundation/tnutils.h"
 #include "host/HostVersus.h"
 #include "scenes/mahjong/PlayScene_mh.h"
+#include "scenes/mahjong/TurnEndRecord.h"
 #include "scenes/shisen/PlayScene.h"
 
 namespace host {
@@ -54,7 +55,9 @@ public:
     }
 };
 
-class MhServices : public GameServices_mh {
+// The overrides both games' services share, kept in a MemoryStore.
+template <class Base>
+class MemoryServices : public Base {
 public:
     MemoryStore s;
     int fileCount = 0;
@@ -62,69 +65,47 @@ public:
     unsigned playSoundEffect(const char*) override { return 0; }
     int getStageFileCount() override { return fileCount; }
     int getStageCount() override { return fileCount; }
+    bool getReviewOk() override { return true; }
+    int getReviewPlayCnt() override { return static_cast<int>(s.get("reviewplay")); }
+    void setReviewPlayCnt(int n) override { s.values["reviewplay"] = n; }
+    void saveSaveData() override { ++s.saves; }
+    void addMyInfoWin(int n) override { s.values["myinfo.win"] += n; }
+    void addMyInfoLose(int n) override { s.values["myinfo.lose"] += n; }
+    float getAppData(int m, int sub) override { return static_cast<float>(s.get(MemoryStore::key("app", m, sub))); }
+    void setAppData(int m, int sub, float v) override { s.values[MemoryStore::key("app", m, sub)] = static_cast<long long>(v); }
+    long long getSingleStageScore(int m, int l, int st) override { return s.get(MemoryStore::key("score", m, l, st)); }
+    void setSingleStageScore(int m, int l, int st, long long v) override { s.values[MemoryStore::key("score", m, l, st)] = v; }
+    int getSingleStageStarPoint(int m, int l, int st) override { return static_cast<int>(s.get(MemoryStore::key("stars", m, l, st))); }
+    void setSingleStageStarPoint(int m, int l, int st, int v) override { s.values[MemoryStore::key("stars", m, l, st)] = v; }
+    bool getSingleStageCleared(int m, int l, int st) override { return s.get(MemoryStore::key("cleared", m, l, st)) != 0; }
+    void setSingleStageCleared(int m, int l, int st, int v) override { s.values[MemoryStore::key("cleared", m, l, st)] = v; }
+    void setSingleStageLocked(int m, int l, int st, int v) override { s.values[MemoryStore::key("open", m, l, st)] = v; }
+    int getSingleStagePlayCnt(int m, int l, int st) override { return static_cast<int>(s.get(MemoryStore::key("plays", m, l, st))); }
+    void setSingleStagePlayCnt(int m, int l, int st, int v) override { s.values[MemoryStore::key("plays", m, l, st)] = v; }
+    int getQuestIndex(int m, int l) override { return static_cast<int>(s.get(MemoryStore::key("quest", m, l))); }
+    void setQuestIndex(int m, int l, int v) override { s.values[MemoryStore::key("quest", m, l)] = v; }
+    int getWin() override { return static_cast<int>(s.get("win")); }
+    void setWin(int v) override { s.values["win"] = v; }
+    int getLose() override { return static_cast<int>(s.get("lose")); }
+    void setLose(int v) override { s.values["lose"] = v; }
+};
+
+class MhServices : public MemoryServices<GameServices_mh> {
+public:
     int getEventPlayCnt() override { return static_cast<int>(s.get("playcnt")); }
     void setEventPlayCnt(int n) override { s.values["playcnt"] = n; }
     bool getEventRegistered(int n) override { return s.get(MemoryStore::key("reg", n)) != 0; }
     void setEventRegistered(int n, int v) override { s.values[MemoryStore::key("reg", n)] = v; }
-    bool getReviewOk() override { return true; }
-    int getReviewPlayCnt() override { return static_cast<int>(s.get("reviewplay")); }
-    void setReviewPlayCnt(int n) override { s.values["reviewplay"] = n; }
-    void saveSaveData() override { ++s.saves; }
-    void addMyInfoWin(int n) override { s.values["myinfo.win"] += n; }
-    void addMyInfoLose(int n) override { s.values["myinfo.lose"] += n; }
-    float getAppData(int m, int sub) override { return static_cast<float>(s.get(MemoryStore::key("app", m, sub))); }
-    void setAppData(int m, int sub, float v) override { s.values[MemoryStore::key("app", m, sub)] = static_cast<long long>(v); }
-    long long getSingleStageScore(int m, int l, int st) override { return s.get(MemoryStore::key("score", m, l, st)); }
-    void setSingleStageScore(int m, int l, int st, long long v) override { s.values[MemoryStore::key("score", m, l, st)] = v; }
-    int getSingleStageStarPoint(int m, int l, int st) override { return static_cast<int>(s.get(MemoryStore::key("stars", m, l, st))); }
-    void setSingleStageStarPoint(int m, int l, int st, int v) override { s.values[MemoryStore::key("stars", m, l, st)] = v; }
-    bool getSingleStageCleared(int m, int l, int st) override { return s.get(MemoryStore::key("cleared", m, l, st)) != 0; }
-    void setSingleStageCleared(int m, int l, int st, int v) override { s.values[MemoryStore::key("cleared", m, l, st)] = v; }
-    void setSingleStageLocked(int m, int l, int st, int v) override { s.values[MemoryStore::key("open", m, l, st)] = v; }
-    int getSingleStagePlayCnt(int m, int l, int st) override { return static_cast<int>(s.get(MemoryStore::key("plays", m, l, st))); }
-    void setSingleStagePlayCnt(int m, int l, int st, int v) override { s.values[MemoryStore::key("plays", m, l, st)] = v; }
-    int getQuestIndex(int m, int l) override { return static_cast<int>(s.get(MemoryStore::key("quest", m, l))); }
-    void setQuestIndex(int m, int l, int v) override { s.values[MemoryStore::key("quest", m, l)] = v; }
-    int getWin() override { return static_cast<int>(s.get("win")); }
-    void setWin(int v) override { s.values["win"] = v; }
-    int getLose() override { return static_cast<int>(s.get("lose")); }
-    void setLose(int v) override { s.values["lose"] = v; }
 };
 
-class SsServices : public GameServices {
+class SsServices : public MemoryServices<GameServices> {
 public:
-    MemoryStore s;
-    int fileCount = 0;
-
-    unsigned playSoundEffect(const char*) override { return 0; }
-    int getStageFileCount() override { return fileCount; }
-    int getStageCount() override { return fileCount; }
     // The tutorial pages are the screen's: count them as seen.
     bool getTutorEnd(int) override { return true; }
-    bool getReviewOk() override { return true; }
-    int getReviewPlayCnt() override { return static_cast<int>(s.get("reviewplay")); }
-    void setReviewPlayCnt(int n) override { s.values["reviewplay"] = n; }
-    void saveSaveData() override { ++s.saves; }
-    void addMyInfoWin(int n) override { s.values["myinfo.win"] += n; }
-    void addMyInfoLose(int n) override { s.values["myinfo.lose"] += n; }
-    float getAppData(int m, int sub) override { return static_cast<float>(s.get(MemoryStore::key("app", m, sub))); }
-    void setAppData(int m, int sub, float v) override { s.values[MemoryStore::key("app", m, sub)] = static_cast<long long>(v); }
-    long long getSingleStageScore(int m, int l, int st) override { return s.get(MemoryStore::key("score", m, l, st)); }
-    void setSingleStageScore(int m, int l, int st, long long v) override { s.values[MemoryStore::key("score", m, l, st)] = v; }
-    int getSingleStageStarPoint(int m, int l, int st) override { return static_cast<int>(s.get(MemoryStore::key("stars", m, l, st))); }
-    void setSingleStageStarPoint(int m, int l, int st, int v) override { s.values[MemoryStore::key("stars", m, l, st)] = v; }
-    bool getSingleStageCleared(int m, int l, int st) override { return s.get(MemoryStore::key("cleared", m, l, st)) != 0; }
-    void setSingleStageCleared(int m, int l, int st, int v) override { s.values[MemoryStore::key("cleared", m, l, st)] = v; }
-    void setSingleStageLocked(int m, int l, int st, int v) override { s.values[MemoryStore::key("open", m, l, st)] = v; }
-    int getSingleStagePlayCnt(int m, int l, int st) override { return static_cast<int>(s.get(MemoryStore::key("plays", m, l, st))); }
-    void setSingleStagePlayCnt(int m, int l, int st, int v) override { s.values[MemoryStore::key("plays", m, l, st)] = v; }
-    int getQuestIndex(int m, int l) override { return static_cast<int>(s.get(MemoryStore::key("quest", m, l))); }
-    void setQuestIndex(int m, int l, int v) override { s.values[MemoryStore::key("quest", m, l)] = v; }
-    int getWin() override { return static_cast<int>(s.get("win")); }
-    void setWin(int v) override { s.values["win"] = v; }
-    int getLose() override { return static_cast<int>(s.get("lose")); }
-    void setLose(int v) override { s.values["lose"] = v; }
 };
+
+inline void installServices(GameServices_mh* services) { setGameServices_mh(services); }
+inline void installServices(GameServices* services) { setGameServices(services); }
 
 void freshProfile(MemoryStore& s) {
     s.values[MemoryStore::key("app", 0, 1)] = 100;  // gold
@@ -154,58 +135,56 @@ struct ScreenShared {
     void overlay(int t, int k) { overlays.push_back({t, k}); }
 };
 
-class HostScene_mh : public PlayScene_mh {
-public:
-    ScreenShared shared;
-
-    void showEffectLayer(int t, int k) override { shared.overlay(t, k); }
-    void showStart(float) override {
-        if (m_solver && m_solver->stateTime >= 3.0f) m_solver->startGame();
-    }
-    void sendMsg_TurnEnd(bool, int, int, int rem, int f, int c, int r, int action) override {
-        if (!shared.link || !m_solver) return;
-        unsigned char rec[16];
-        makeTurnEndRecord(rem, m_solver->removedCount, f, c, r, action, rec);
-        shared.link->sendTurn(rec);
-    }
-    void sendMsg_GameEnd_Wait(int result) override {
-        if (m_bMultiAiPlayer) {
-            if (m_solver) m_solver->changeState(StageSolver_mh::kBookkeeping);
-        } else if (shared.link) {
-            shared.link->sendText(endText("mg_end_w", result));
-        }
-    }
-    void removeOppBlockSprite(int, int, int) override { ++shared.oppRemovedShown; }
-};
-
-class HostScene : public PlayScene {
+// The stand-in's duties both games share; the screen's own overlay rule runs first.
+template <class Screen>
+class HostScreen : public Screen {
 public:
     ScreenShared shared;
 
     void showEffectLayer(int t, int k) override {
-        if (m_solver) m_solver->setNotUseItemState();
+        Screen::showEffectLayer(t, k);
         shared.overlay(t, k);
     }
     void showStart(float) override {
-        if (m_solver && m_solver->stateTime >= 3.0f) m_solver->startGame();
-    }
-    void showArcadeReset(float) override {
-        if (m_solver && m_solver->stateTime >= 0.1f) m_solver->startGame();
+        if (this->m_solver && this->m_solver->stateTime >= 3.0f) this->m_solver->startGame();
     }
     void sendMsg_TurnEnd(bool, int, int, int rem, int f, int c, int r, int action) override {
-        if (!shared.link || !m_solver) return;
-        unsigned char rec[16];
-        PlayScene_mh::makeTurnEndRecord(rem, m_solver->removedCount, f, c, r, action, rec);
+        if (!shared.link || !this->m_solver) return;
+        unsigned char rec[kTurnEndRecordSize];
+        buildTurnEndRecord(rem, this->m_solver->removedCount, recordFloor(f), c, r, action, rec);
         shared.link->sendTurn(rec);
     }
     void sendMsg_GameEnd_Wait(int result) override {
-        if (m_bMultiAiPlayer) {
-            if (m_solver) m_solver->endGameBattleForced(m_solver->win, m_solver->draw);
+        if (Screen::m_bMultiAiPlayer) {
+            if (this->m_solver) answerComputerEnd();
         } else if (shared.link) {
             shared.link->sendText(endText("mg_end_w", result));
         }
     }
     void removeOppBlockSprite(int, int, int) override { ++shared.oppRemovedShown; }
+
+protected:
+    // The floor byte of the turn record.
+    virtual int recordFloor(int floor) const { return floor; }
+    // The computer opponent sends no answer to the end message: the game goes on at once.
+    virtual void answerComputerEnd() = 0;
+};
+
+class HostScene_mh : public HostScreen<PlayScene_mh> {
+protected:
+    void answerComputerEnd() override { m_solver->changeState(StageSolver_mh::kBookkeeping); }
+};
+
+class HostScene : public HostScreen<PlayScene> {
+public:
+    void showArcadeReset(float) override {
+        if (m_solver && m_solver->stateTime >= 0.1f) m_solver->startGame();
+    }
+
+protected:
+    // One flat grid, as the screen sends it.
+    int recordFloor(int) const override { return 0; }
+    void answerComputerEnd() override { m_solver->endGameBattleForced(m_solver->win, m_solver->draw); }
 };
 
 // ------------------------------------------------------------ board prints
@@ -452,38 +431,101 @@ int Runner::run() {
     return kExitOk;
 }
 
-// ---- Mahjong
+// ---- what both games' runs share: the services, the stand-in screen over its engine, the
+// engine's play and end states, the opponent's counter and the result figures
 
-class RunnerMh : public Runner {
+template <class Scene, class Solver, class Services>
+class GameRunner : public Runner {
 public:
     using Runner::Runner;
-    ~RunnerMh() override { setGameServices_mh(nullptr); }
+    ~GameRunner() override { installServices(static_cast<Services*>(nullptr)); }
 
-    MhServices services;
-    HostScene_mh* scene = nullptr;
-    StageSolver_mh* solver = nullptr;
-    std::vector<int> rows, cols;  // lines the deal uses, for a stable print
+    Services services;
+    Scene* scene = nullptr;
+    Solver* solver = nullptr;
+
+protected:
+    // The game's tile and interface sheets, and the board nodes its engine draws into.
+    virtual void addSheets() = 0;
+    virtual void addBoardNodes() = 0;
+    // "won", "lost" or "draw" once the game is final.
+    virtual std::string outcome() const = 0;
 
     bool build(int fileCount) override {
         services.fileCount = fileCount;
         freshProfile(services.s);
-        setGameServices_mh(&services);
-        PlayScene_mh::m_gamemode = static_cast<int>(play.mode);
-        PlayScene_mh::m_stageIdx = play.stage - 1;
-        PlayScene_mh::m_levelIdx = 0;
-        PlayScene_mh::m_bMultiAiPlayer = play.ai;
-        char sheet[48];
-        std::snprintf(sheet, sizeof(sheet), "mh/card/card%d/card.plist",
-                      static_cast<int>(services.getAppData(0, 2)) + 1);
-        engine::SpriteFrameCache::getInstance()->addSheet(sheet);
-        engine::SpriteFrameCache::getInstance()->addSheet("mh/gameui.plist");
-        scene = new HostScene_mh();
+        installServices(&services);
+        Scene::m_gamemode = static_cast<int>(play.mode);
+        Scene::m_stageIdx = play.stage - 1;
+        Scene::m_levelIdx = 0;
+        Scene::m_bMultiAiPlayer = play.ai;
+        addSheets();
+        scene = new Scene();
         if (!scene->init()) {
             delete scene;
             scene = nullptr;
             return false;
         }
         scene->autorelease();
+        addBoardNodes();
+        solver = new Solver(scene);
+        scene->m_solver = solver;
+        Solver* s = solver;
+        scene->schedule([s](float dt) { s->onTimer(dt); }, "host.tick");
+        engine::Scene* root = engine::Scene::create();
+        root->addChild(scene);
+        engine::Director::getInstance()->runWithScene(root);
+        return true;
+    }
+    // Set-up, deal and the ready state; the deal places the tiles over the first frames.
+    void startGame() override {
+        solver->initGame();
+        solver->resetGame();
+        solver->changeState(Solver::kReady);
+        for (int i = 0; i < 4; ++i) host.frame();
+    }
+    bool hasLayout() const override { return solver->hasLayout(); }
+    bool inPlay() const override {
+        return solver->state == Solver::kPlay && solver->canUserInput() && solver->removingList.empty() &&
+               solver->remaining > 0;
+    }
+    bool isFinal() const override { return solver->state == Solver::kFinal; }
+    void onPlayStarted() override {
+        if (play.ai) solver->aiActive = true;  // as the screen does when a game against the computer starts
+    }
+    int remaining() const override { return solver->remaining; }
+    ScreenShared& screen() override { return scene->shared; }
+    void applyTurn(const VersusLink::TurnRecord& t) override {
+        solver->oppRemaining = t.remaining;
+        if (t.action == 0) ++scene->shared.oppRemovedShown;
+    }
+    void finish() override {
+        result.finished = isFinal();
+        if (result.finished) result.outcome = outcome();
+        result.score = solver->score;
+        result.stars = solver->stars;
+        result.remaining = solver->remaining;
+        result.oppRemaining = solver->oppRemaining;
+        result.saves = services.s.saves;
+    }
+};
+
+// ---- Mahjong
+
+class RunnerMh : public GameRunner<HostScene_mh, StageSolver_mh, MhServices> {
+public:
+    using GameRunner::GameRunner;
+
+    std::vector<int> rows, cols;  // lines the deal uses, for a stable print
+
+    void addSheets() override {
+        char sheet[48];
+        std::snprintf(sheet, sizeof(sheet), "mh/card/card%d/card.plist",
+                      static_cast<int>(services.getAppData(0, 2)) + 1);
+        engine::SpriteFrameCache::getInstance()->addSheet(sheet);
+        engine::SpriteFrameCache::getInstance()->addSheet("mh/gameui.plist");
+    }
+    void addBoardNodes() override {
         scene->m_tileLayer = engine::Node::create();
         scene->m_effectFollowLayer = engine::Node::create();
         scene->m_stageHud = engine::Node::create();
@@ -492,21 +534,9 @@ public:
         for (engine::Node* n : {scene->m_tileLayer, scene->m_effectFollowLayer, scene->m_stageHud,
                                 scene->m_arcadeHud, scene->m_versusHud})
             scene->addChild(n);
-        solver = new StageSolver_mh(scene);
-        scene->m_solver = solver;
-        StageSolver_mh* s = solver;
-        scene->schedule([s](float dt) { s->onTimer(dt); }, "host.tick");
-        engine::Scene* root = engine::Scene::create();
-        root->addChild(scene);
-        engine::Director::getInstance()->runWithScene(root);
-        return true;
     }
     void startGame() override {
-        solver->initGame();
-        solver->resetGame();
-        solver->changeState(StageSolver_mh::kReady);
-        // The deal places the tiles over the first frames of the ready state.
-        for (int i = 0; i < 4; ++i) host.frame();
+        GameRunner::startGame();
         bool usedRow[17] = {}, usedCol[17] = {};
         for (BlockData_mh* t : solver->tileList)
             if (t->row >= 0 && t->row < 17 && t->column >= 0 && t->column < 17) usedRow[t->row] = usedCol[t->column] = true;
@@ -514,15 +544,6 @@ public:
             if (usedRow[i]) rows.push_back(i);
             if (usedCol[i]) cols.push_back(i);
         }
-    }
-    bool hasLayout() const override { return solver->hasLayout(); }
-    bool inPlay() const override {
-        return solver->state == StageSolver_mh::kPlay && solver->canUserInput() && solver->removingList.empty() &&
-               solver->remaining > 0;
-    }
-    bool isFinal() const override { return solver->state == StageSolver_mh::kFinal; }
-    void onPlayStarted() override {
-        if (play.ai) solver->aiActive = true;  // as the screen does when a game against the computer starts
     }
     void declineOffers() override {
         // No pair left after the free shuffle: the continue offer is declined.
@@ -553,12 +574,6 @@ public:
         return true;
     }
     std::string board() const override { return printBoard_mh(*solver, rows, cols); }
-    int remaining() const override { return solver->remaining; }
-    ScreenShared& screen() override { return scene->shared; }
-    void applyTurn(const VersusLink::TurnRecord& t) override {
-        solver->oppRemaining = t.remaining;
-        if (t.action == 0) ++scene->shared.oppRemovedShown;
-    }
     void applyEnd(const VersusLink::Incoming& in) override {
         if (in.cmd == "mg_end_w") {
             if (!solver->isGameEndPorcess()) {
@@ -578,49 +593,25 @@ public:
             if (solver->state == StageSolver_mh::kVersusEndWait) solver->changeState(StageSolver_mh::kBookkeeping);
         }
     }
-    void finish() override {
-        result.finished = isFinal();
-        if (result.finished) result.outcome = solver->isWin ? "won" : "lost";
-        result.score = solver->score;
-        result.stars = solver->stars;
-        result.remaining = solver->remaining;
-        result.oppRemaining = solver->oppRemaining;
-        result.saves = services.s.saves;
-    }
+    std::string outcome() const override { return solver->isWin ? "won" : "lost"; }
 };
 
 // ---- Shisen-sho
 
-class RunnerSs : public Runner {
+class RunnerSs : public GameRunner<HostScene, StageSolver, SsServices> {
 public:
-    using Runner::Runner;
-    ~RunnerSs() override { setGameServices(nullptr); }
+    using GameRunner::GameRunner;
 
-    SsServices services;
-    HostScene* scene = nullptr;
-    StageSolver* solver = nullptr;
     double offerSince = -1.0;
 
-    bool build(int fileCount) override {
-        services.fileCount = fileCount;
-        freshProfile(services.s);
-        setGameServices(&services);
-        PlayScene::m_gamemode = static_cast<int>(play.mode);
-        PlayScene::m_stageIdx = play.stage - 1;
-        PlayScene::m_levelIdx = 0;
-        PlayScene::m_bMultiAiPlayer = play.ai;
+    void addSheets() override {
         char sheet[48];
         std::snprintf(sheet, sizeof(sheet), "card/card%d/card.plist", static_cast<int>(services.getAppData(0, 2)) + 1);
         engine::SpriteFrameCache::getInstance()->addSheet(sheet);
         engine::SpriteFrameCache::getInstance()->addSheet("gameui.plist");
         engine::SpriteFrameCache::getInstance()->addSheet("game.plist");
-        scene = new HostScene();
-        if (!scene->init()) {
-            delete scene;
-            scene = nullptr;
-            return false;
-        }
-        scene->autorelease();
+    }
+    void addBoardNodes() override {
         scene->m_tileLayer = engine::Node::create();
         scene->m_effectFollowLayer = engine::Node::create();
         scene->m_itemUseLayer = engine::Node::create();
@@ -632,29 +623,6 @@ public:
                                 scene->m_itemUseLayer2, scene->m_hudLayer, scene->m_versusHud})
             scene->addChild(n);
         for (auto* m : scene->m_itemIndicator) scene->addChild(m);
-        solver = new StageSolver(scene);
-        scene->m_solver = solver;
-        StageSolver* s = solver;
-        scene->schedule([s](float dt) { s->onTimer(dt); }, "host.tick");
-        engine::Scene* root = engine::Scene::create();
-        root->addChild(scene);
-        engine::Director::getInstance()->runWithScene(root);
-        return true;
-    }
-    void startGame() override {
-        solver->initGame();
-        solver->resetGame();
-        solver->changeState(StageSolver::kReady);
-        for (int i = 0; i < 4; ++i) host.frame();
-    }
-    bool hasLayout() const override { return solver->hasLayout(); }
-    bool inPlay() const override {
-        return solver->state == StageSolver::kPlay && solver->canUserInput() && solver->removingList.empty() &&
-               solver->remaining > 0;
-    }
-    bool isFinal() const override { return solver->state == StageSolver::kFinal; }
-    void onPlayStarted() override {
-        if (play.ai) solver->aiActive = true;
     }
     void declineOffers() override {
         const int st = solver->state;
@@ -691,12 +659,6 @@ public:
         return true;
     }
     std::string board() const override { return printBoard(*solver); }
-    int remaining() const override { return solver->remaining; }
-    ScreenShared& screen() override { return scene->shared; }
-    void applyTurn(const VersusLink::TurnRecord& t) override {
-        solver->oppRemaining = t.remaining;
-        if (t.action == 0) ++scene->shared.oppRemovedShown;
-    }
     void applyEnd(const VersusLink::Incoming& in) override {
         if (in.cmd == "mg_end_w") {
             if (!solver->ended && !solver->isGameEndPorcess()) {
@@ -714,33 +676,24 @@ public:
             if (solver->state == StageSolver::kVersusEndWait) solver->changeState(StageSolver::kBookkeeping);
         }
     }
-    void finish() override {
-        result.finished = isFinal();
-        if (result.finished) result.outcome = solver->draw ? "draw" : solver->win ? "won" : "lost";
-        result.score = solver->score;
-        result.stars = solver->stars;
-        result.remaining = solver->remaining;
-        result.oppRemaining = solver->oppRemaining;
-        result.saves = services.s.saves;
-    }
+    std::string outcome() const override { return solver->draw ? "draw" : solver->win ? "won" : "lost"; }
 };
+
+// The screen and its engine go with the director, after the run.
+template <class GameRun>
+int runGame(Host& host, const PlayOptions& play, PlayResult& result) {
+    GameRun runner(host, play, result);
+    const int code = runner.run();
+    host.tearDown();
+    return code;
+}
 
 }  // namespace
 
 int runPlay(Host& host, const PlayOptions& play, PlayResult* out) {
     PlayResult local;
     PlayResult& r = out ? *out : local;
-    int code;
-    if (play.game == PlayGame::Mahjong) {
-        RunnerMh runner(host, play, r);
-        code = runner.run();
-        host.tearDown();  // the screen and its engine go with the director
-    } else {
-        RunnerSs runner(host, play, r);
-        code = runner.run();
-        host.tearDown();
-    }
-    return code;
+    return play.game == PlayGame::Mahjong ? runGame<RunnerMh>(host, play, r) : runGame<RunnerSs>(host, play, r);
 }
 
 }  // namespace host
