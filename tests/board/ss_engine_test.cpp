@@ -643,8 +643,12 @@ TEST_F(SsEngine, EffectsThroughAWholeGameAndTheMissileGuides) {
         EXPECT_TRUE(g.solver->selCard->isVisible());
         EXPECT_EQ(g.solver->guideH->isVisible(), k.hShown);
         EXPECT_EQ(g.solver->guideV->isVisible(), k.vShown);
-        if (k.hShown) EXPECT_EQ(g.solver->guideH->getPosition(), engine::Vec2(360.0f, 500.0f));
-        if (k.vShown) EXPECT_EQ(g.solver->guideV->getPosition(), engine::Vec2(200.0f, 601.0f));
+        if (k.hShown) {
+            EXPECT_EQ(g.solver->guideH->getPosition(), engine::Vec2(360.0f, 500.0f));
+        }
+        if (k.vShown) {
+            EXPECT_EQ(g.solver->guideV->getPosition(), engine::Vec2(200.0f, 601.0f));
+        }
         g.solver->hideSelectingCard();
         EXPECT_FALSE(g.solver->guideH->isVisible() || g.solver->guideV->isVisible());
     }
