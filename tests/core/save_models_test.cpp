@@ -236,7 +236,9 @@ TEST_F(SaveModelTest, BrokenBlobsRestoreNothingAndStayBounded) {
         change["levelStageDataString"] = c.hex;
         EXPECT_TRUE(mine->setData(textWith(source, ++index + 100, change))) << c.what;
         EXPECT_EQ(manager->m_stageCount_mh, c.countAfter) << c.what;
-        if (std::string(c.what) != "odd length") EXPECT_EQ(mine->getSingleStageStarPoint(0, 0, 0), 2) << c.what;
+        if (std::string(c.what) != "odd length") {
+            EXPECT_EQ(mine->getSingleStageStarPoint(0, 0, 0), 2) << c.what;
+        }
         EXPECT_FALSE(mine->toJsonStr().empty()) << c.what;
     }
     // The odd trailing character is ignored: one whole record is restored.
