@@ -149,6 +149,19 @@ void BlockData_mh::moveImageTo(engine::Ref* parentRef, int z) {
     image->release();
 }
 
+void BlockData_mh::aim(float fromX, float fromY, float toX, float toY, float sp) {
+    const float dx = toX - fromX, dy = toY - fromY;
+    const float dist = std::sqrt(dx * dx + dy * dy);
+    if (dist > 0.0f && sp > 0.0f) {
+        velocityX = sp * dx / dist;
+        velocityY = sp * dy / dist;
+        firstDuration = secondDuration = dist / sp;
+    } else {
+        velocityX = velocityY = 0.0f;
+        firstDuration = secondDuration = 0.0f;
+    }
+}
+
 void BlockData_mh::initMove(int type, float, float, float tx, float ty, float sp, bool isLead, float lx, float ly,
                             float delay2) {
     tier = points = 0;
@@ -162,18 +175,8 @@ void BlockData_mh::initMove(int type, float, float, float tx, float ty, float sp
     lead = isLead;
     labelX = lx;
     labelY = ly;
-    float px = image ? image->getPositionX() : slotX(floor, column);
-    float py = image ? image->getPositionY() : slotY(floor, row);
-    const float dx = tx - px, dy = ty - py;
-    const float dist = std::sqrt(dx * dx + dy * dy);
-    if (dist > 0.0f && sp > 0.0f) {
-        velocityX = sp * dx / dist;
-        velocityY = sp * dy / dist;
-        firstDuration = secondDuration = dist / sp;
-    } else {
-        velocityX = velocityY = 0.0f;
-        firstDuration = secondDuration = 0.0f;
-    }
+    aim(image ? image->getPositionX() : slotX(floor, column), image ? image->getPositionY() : slotY(floor, row), tx,
+        ty, sp);
     if (solver && solver->scene) moveImageTo(solver->scene->m_effectFollowLayer, isLead ? 0 : 1);
 }
 
@@ -187,16 +190,7 @@ void BlockData_mh::initUndo(int type, float sx, float sy, float sp) {
     targetX = secondX = hx;
     targetY = secondY = hy;
     if (image) image->setPosition(sx, sy);
-    const float dx = hx - sx, dy = hy - sy;
-    const float dist = std::sqrt(dx * dx + dy * dy);
-    if (dist > 0.0f && sp > 0.0f) {
-        velocityX = sp * dx / dist;
-        velocityY = sp * dy / dist;
-        firstDuration = secondDuration = dist / sp;
-    } else {
-        velocityX = velocityY = 0.0f;
-        firstDuration = secondDuration = 0.0f;
-    }
+    aim(sx, sy, hx, hy, sp);
     if (solver && solver->scene) moveImageTo(solver->scene->m_effectFollowLayer, 0);
 }
 
@@ -232,65 +226,51 @@ static bool waitDelay(float& delay, float& moveTime, float dt) {
 
 bool BlockData_mh::moving(float dt) {
     moveTime += dt;
-    auto step = [this](float d) {
-        if (image) image->setPosition(image->getPositionX() + velocityX * d, image->getPositionY() + velocityY * d);
-    };
     auto end = [this]() {
         moveType = 0;
         moveTime = 0.0f;
         firstDuration = secondDuration = 0.0f;
         return false;
     };
+    // One straight leg: its wait, then steps until its duration has passed; false once it has
+    // ended with the image on the target point. `fade` also shrinks and fades the image.
+    auto leg = [this, dt](float& delay, float duration, bool fade) {
+        if (delay > 0.0f && waitDelay(delay, moveTime, dt)) return true;
+        if (moveTime < duration) {
+            if (image) image->setPosition(image->getPositionX() + velocityX * dt, image->getPositionY() + velocityY * dt);
+            if (fade && image) {
+                const float f = duration > 0.0f ? moveTime / duration : 1.0f;
+                image->setOpacity(static_cast<uint8_t>(static_cast<int>(255.0f - 128.0f * f)));
+                image->setScale(1.0f - 0.25f * f);
+            }
+            return true;
+        }
+        if (image) image->setPosition(targetX, targetY);
+        return false;
+    };
+    auto landHome = [this]() {
+        if (solver && solver->scene) moveImageTo(solver->scene->m_tileLayer, slotZ(floor, row, column));
+    };
     switch (moveType) {
         case kIdle:
             return false;
-        case kRemoval: {
-            if (firstDelay > 0.0f) {
-                if (waitDelay(firstDelay, moveTime, dt)) return true;
-            }
-            if (moveTime < firstDuration) {
-                step(dt);
-                const float f = firstDuration > 0.0f ? moveTime / firstDuration : 1.0f;
-                if (image) {
-                    image->setOpacity(static_cast<uint8_t>(static_cast<int>(255.0f - 128.0f * f)));
-                    image->setScale(1.0f - 0.25f * f);
-                }
-                return true;
-            }
-            if (image) image->setPosition(targetX, targetY);
+        case kRemoval:
+            if (leg(firstDelay, firstDuration, true)) return true;
             if (lead && solver) {
                 solver->showRemoveCard(StageSolver_mh::gameMode() == StageSolver_mh::kModeVersus ? 1 : 0, secondX,
                                        secondY);
                 if (points != 0) solver->showPointsLabel(tier, points, labelX, labelY);
             }
             return end();
-        }
-        case kPlain: {
-            if (secondDelay > 0.0f && waitDelay(secondDelay, moveTime, dt)) return true;
-            if (moveTime < secondDuration) {
-                step(dt);
-                return true;
-            }
-            if (image) image->setPosition(targetX, targetY);
+        case kPlain:
+            if (leg(secondDelay, secondDuration, false)) return true;
             return end();
-        }
-        case kUndo: {
-            if (firstDelay > 0.0f && waitDelay(firstDelay, moveTime, dt)) return true;
-            if (moveTime < firstDuration) {
-                step(dt);
-                return true;
-            }
-            if (image) image->setPosition(targetX, targetY);
-            if (solver && solver->scene) moveImageTo(solver->scene->m_tileLayer, slotZ(floor, row, column));
+        case kUndo:
+            if (leg(firstDelay, firstDuration, false)) return true;
+            landHome();
             return end();
-        }
         case kShuffleOut: {
-            if (firstDelay > 0.0f && waitDelay(firstDelay, moveTime, dt)) return true;
-            if (moveTime < firstDuration) {
-                step(dt);
-                return true;
-            }
-            if (image) image->setPosition(targetX, targetY);
+            if (leg(firstDelay, firstDuration, false)) return true;
             moveType = kShuffleBack;
             moveTime = 0.0f;
             targetX = secondX;
@@ -301,16 +281,10 @@ bool BlockData_mh::moving(float dt) {
             velocityY = secondDuration > 0.0f ? (secondY - py) / secondDuration : 0.0f;
             return true;
         }
-        case kShuffleBack: {
-            if (secondDelay > 0.0f && waitDelay(secondDelay, moveTime, dt)) return true;
-            if (moveTime < secondDuration) {
-                step(dt);
-                return true;
-            }
-            if (image) image->setPosition(secondX, secondY);
-            if (solver && solver->scene) moveImageTo(solver->scene->m_tileLayer, slotZ(floor, row, column));
+        case kShuffleBack:
+            if (leg(secondDelay, secondDuration, false)) return true;
+            landHome();
             return end();
-        }
         default:
             return end();
     }

@@ -65,5 +65,8 @@ public:
 private:
     void clearFields();
     void moveImageTo(engine::Ref* newParentNode, int z);
+    // A straight flight at `speed` from (fromX, fromY) to (toX, toY): velocity and both leg
+    // durations; a zero distance or speed stands still.
+    void aim(float fromX, float fromY, float toX, float toY, float speed);
     bool stepLeg(float dt, float duration);
 };

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/FreeTileRule_mh.h"
 #include "board/StageData_mh.h"
 #include "foundation/tnutils.h"
 
@@ -37,20 +38,10 @@ bool BoardModel_mh::chkBoardIn(int f, int r, int c) {
     return f >= 0 && f < kFloors && r >= 0 && r < kRows && c >= 0 && c < kCols;
 }
 
-bool BoardModel_mh::chkBoardUp4Blank(int f, int r, int c) const {
-    for (int dr = -1; dr <= 1; ++dr)
-        for (int dc = -1; dc <= 1; ++dc)
-            if (at(f, r + dr, c + dc)) return false;
-    return true;
-}
+bool BoardModel_mh::chkBoardUp4Blank(int f, int r, int c) const { return freetile_mh::up4Blank(occupied(), f, r, c); }
 
 bool BoardModel_mh::chkBoardDir2Blocked(int f, int r, int c) const {
-    bool left = false, right = false;
-    for (int dr = -1; dr <= 1; ++dr) {
-        if (at(f, r + dr, c - 2)) left = true;
-        if (at(f, r + dr, c + 2)) right = true;
-    }
-    return left && right;
+    return freetile_mh::dir2Blocked(occupied(), f, r, c);
 }
 
 bool BoardModel_mh::chkBoardDir4Blocked(int f, int r, int c) const {
@@ -64,12 +55,7 @@ bool BoardModel_mh::chkBoardDir4Blocked(int f, int r, int c) const {
     return left && right && up && down;
 }
 
-bool BoardModel_mh::canSelect(int f, int r, int c) const {
-    if (!at(f, r, c)) return false;
-    for (int g = f + 1; g < kFloors; ++g)
-        if (!chkBoardUp4Blank(g, r, c)) return false;
-    return !chkBoardDir2Blocked(f, r, c);
-}
+bool BoardModel_mh::canSelect(int f, int r, int c) const { return freetile_mh::isFree(occupied(), f, r, c); }
 
 int BoardModel_mh::getCanSelectCnt() const {
     int n = 0;
@@ -394,7 +380,9 @@ int BoardModel_mh::planDeal(const StageData_mh& record, int tileSet, signed char
             for (int c = 0; c < kCols; ++c) {
                 if (map[f][r][c] != StageData_mh::kOccupied) continue;
                 unsigned pick = tnutils::rand() % static_cast<unsigned>(m);
-                while (stock[pick] < 1) pick = tnutils::rand() % static_cast<unsigned>(m);
+                for (int i = 0; i < kMaxDraws && stock[pick] < 1; ++i) pick = tnutils::rand() % static_cast<unsigned>(m);
+                // The stock holds one tile per occupied cell; the cap only guards the draw loop.
+                for (unsigned j = 0; stock[pick] < 1 && j < static_cast<unsigned>(m); ++j) pick = j;
                 values[f][r][c] = static_cast<signed char>(table[pick] + 1);
                 --stock[pick];
             }

@@ -64,6 +64,9 @@ public:
                         std::vector<_Block3_mh>& queue);
 
 private:
+    auto occupied() const {
+        return [this](int floor, int row, int column) { return at(floor, row, column) != nullptr; };
+    }
     void rebuildFreeList();
     void drawSlot(int* floor, int* row, int* column) const;
     bool drawOccupied(BoardTile_mh* const grid[8][17][17], int* floor, int* row, int* column) const;

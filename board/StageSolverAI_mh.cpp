@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "board/FreeTileRule_mh.h"
 #include "board/StageData_mh.h"
 #include "foundation/tnutils.h"
 
@@ -53,27 +54,14 @@ bool StageSolverAI_mh::chkBoardIn(int f, int r, int c) const {
 bool StageSolverAI_mh::cell(int f, int r, int c) const { return chkBoardIn(f, r, c) && cells[f][r][c]; }
 
 bool StageSolverAI_mh::chkBoardUp4Blank(int f, int r, int c) const {
-    for (int dr = -1; dr <= 1; ++dr)
-        for (int dc = -1; dc <= 1; ++dc)
-            if (cell(f, r + dr, c + dc)) return false;
-    return true;
+    return freetile_mh::up4Blank(occupied(), f, r, c);
 }
 
 bool StageSolverAI_mh::chkBoardDir2Blocked(int f, int r, int c) const {
-    bool left = false, right = false;
-    for (int dr = -1; dr <= 1; ++dr) {
-        if (cell(f, r + dr, c - 2)) left = true;
-        if (cell(f, r + dr, c + 2)) right = true;
-    }
-    return left && right;
+    return freetile_mh::dir2Blocked(occupied(), f, r, c);
 }
 
-bool StageSolverAI_mh::canSelect(int f, int r, int c) const {
-    if (!cell(f, r, c)) return false;
-    for (int g = f + 1; g < 8; ++g)
-        if (!chkBoardUp4Blank(g, r, c)) return false;
-    return !chkBoardDir2Blocked(f, r, c);
-}
+bool StageSolverAI_mh::canSelect(int f, int r, int c) const { return freetile_mh::isFree(occupied(), f, r, c); }
 
 int StageSolverAI_mh::getCanSelectCnt() const {
     int n = 0;
@@ -95,7 +83,8 @@ bool StageSolverAI_mh::getCanSelPair(int* f1, int* r1, int* c1, int* f2, int* r2
     const unsigned n = static_cast<unsigned>(free.size());
     const unsigned a = tnutils::rand() % n;
     unsigned b = tnutils::rand() % n;
-    while (b == a) b = tnutils::rand() % n;  // n >= 2: ends with probability 1
+    for (int i = 0; i < kMaxDraws && b == a; ++i) b = tnutils::rand() % n;
+    if (b == a) b = (a + 1) % n;  // n >= 2; the cap only guards against a stuck generator
     *f1 = free[a].f, *r1 = free[a].r, *c1 = free[a].c;
     *f2 = free[b].f, *r2 = free[b].r, *c2 = free[b].c;
     return true;

@@ -35,6 +35,10 @@ public:
               int* column2, int* flags);
 
 private:
+    static constexpr int kMaxDraws = 100000;
+    auto occupied() const {
+        return [this](int floor, int row, int column) { return cell(floor, row, column); };
+    }
     bool cell(int floor, int row, int column) const;
     void clearAll();
 };

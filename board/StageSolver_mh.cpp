@@ -659,23 +659,18 @@ void StageSolver_mh::enterState(int s) {
             scene->showEffectLayer(5, m_treasureIndex);
             break;
         case kSuccess:
-            if (mode == kModeVersus) {
-                scene->showEffectLayer(7, 0);
-                sound("MH_SND_GAME_RESULT_SUCCESS");
-            } else {
-                scene->showEffectLayer(4, 0);
-                sound(mode == kModeArcade ? "MH_SND_GAME_RESULT" : "MH_SND_GAME_RESULT_SUCCESS");
-            }
+        case kFail: {
+            // Versus: the versus result, won (7, 0) or lost (7, 2); otherwise the cleared (4, 0) or
+            // failed (6, 0) result. Arcade has one result sound for both.
+            const bool won = s == kSuccess;
+            if (mode == kModeVersus)
+                scene->showEffectLayer(7, won ? 0 : 2);
+            else
+                scene->showEffectLayer(won ? 4 : 6, 0);
+            const char* own = won ? "MH_SND_GAME_RESULT_SUCCESS" : "MH_SND_GAME_RESULT_FAIL";
+            sound(mode == kModeArcade ? "MH_SND_GAME_RESULT" : own);
             break;
-        case kFail:
-            if (mode == kModeVersus) {
-                scene->showEffectLayer(7, 2);
-                sound("MH_SND_GAME_RESULT_FAIL");
-            } else {
-                scene->showEffectLayer(6, 0);
-                sound(mode == kModeArcade ? "MH_SND_GAME_RESULT" : "MH_SND_GAME_RESULT_FAIL");
-            }
-            break;
+        }
         default:
             break;
     }

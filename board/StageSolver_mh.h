@@ -8,6 +8,7 @@
 
 #include "board/BoardModel_mh.h"
 #include "board/BoardTypes_mh.h"
+#include "board/StageData_mh.h"
 #include "engine/Ref.h"
 #include "foundation/UThread.h"
 
@@ -114,9 +115,9 @@ public:
 
     // ---- stage record ----
     bool loadStageDataFromAll(int stageNumber);
-    static int getFloor(int code) { return (code >> 12) & 0xF; }
-    static int getRow(int code) { return (code >> 6) & 0x3F; }
-    static int getCol(int code) { return code & 0x3F; }
+    static int getFloor(int code) { return StageData_mh::getFloor(code); }
+    static int getRow(int code) { return StageData_mh::getRow(code); }
+    static int getCol(int code) { return StageData_mh::getCol(code); }
     // True once a reset has dealt tiles; a game without a layout is never started.
     bool hasLayout() const { return m_dealt > 0; }
 
