@@ -2,41 +2,12 @@
 #include <string>
 
 #include "core/AppManager.h"
+#include "core/LanguageChoice.h"
 #include "core/VarList_mh.h"
 #include "engine/FileService.h"
 
-namespace {
-
-bool beginsWith(const std::string& text, const char* prefix) {
-    std::string p(prefix);
-    if (text.size() < p.size()) return false;
-    return tnutils::iequals(text.substr(0, p.size()), p);
-}
-
-}  // namespace
-
 std::string AppManager::stringFileSuffix(const std::string& language) {
-    if (beginsWith(language, "ko")) return "k";
-    if (beginsWith(language, "ja")) return "j";
-    if (beginsWith(language, "zh")) {
-        if (beginsWith(language, "zh_CN")) return "zh_cn";
-        if (beginsWith(language, "zh_TW") || beginsWith(language, "zh_HK") || beginsWith(language, "zh-hant") ||
-            beginsWith(language, "zh-hk"))
-            return "zh_tw";
-        return "zh_cn";
-    }
-    if (beginsWith(language, "es")) return "es";
-    if (beginsWith(language, "ru")) return "ru";
-    if (beginsWith(language, "pt")) return "pt";
-    if (beginsWith(language, "de")) return "de";
-    if (beginsWith(language, "fr")) return "fr";
-    if (beginsWith(language, "it")) return "it";
-    if (beginsWith(language, "th")) return "th";
-    if (beginsWith(language, "in") || beginsWith(language, "id")) return "in";
-    if (beginsWith(language, "vi")) return "vi";
-    if (beginsWith(language, "hi")) return "hi";
-    if (beginsWith(language, "tr")) return "tr";
-    return "e";
+    return corelang::choose(language).stringSuffix;
 }
 
 void AppManager::loadStringFile(const std::string& file) {

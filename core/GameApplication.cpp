@@ -1,11 +1,11 @@
 #include "core/GameApplication.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "bridge/TnPlayGameMessage.h"
 #include "core/AppManager.h"
 #include "core/CoreConfig.h"
+#include "core/LanguageChoice.h"
 #include "core/VarList.h"
 #include "core/VarList_mh.h"
 #include "engine/AudioPlayer.h"
@@ -53,11 +53,6 @@ const ResourceFolder& kSmallResource = kResourceFolders[0];
 const ResourceFolder& kMediumResource = kResourceFolders[1];
 const ResourceFolder& kLargeResource = kResourceFolders[2];
 
-bool beginsWith(const std::string& text, const char* prefix) {
-    const size_t n = std::strlen(prefix);
-    return text.size() >= n && tnutils::iequals(text.substr(0, n), prefix);
-}
-
 }  // namespace
 
 GameApplication::GameApplication() {
@@ -85,27 +80,7 @@ const ResourceFolder& GameApplication::resolutionFolder(float frameHeight) {
 }
 
 const char* GameApplication::languageFolder(const std::string& language) {
-    if (beginsWith(language, "ko")) return "gfx/game/kor";
-    if (beginsWith(language, "ja")) return "gfx/game/ja";
-    if (beginsWith(language, "zh")) {
-        if (beginsWith(language, "zh_CN")) return "gfx/game/zh_cn";
-        if (beginsWith(language, "zh_TW") || beginsWith(language, "zh_HK") || beginsWith(language, "zh-hant") ||
-            beginsWith(language, "zh-hk"))
-            return "gfx/game/zh_tw";
-        return "gfx/game/zh_cn";
-    }
-    if (beginsWith(language, "es")) return "gfx/game/es";
-    if (beginsWith(language, "ru")) return "gfx/game/ru";
-    if (beginsWith(language, "pt")) return "gfx/game/pt";
-    if (beginsWith(language, "de")) return "gfx/game/de";
-    if (beginsWith(language, "fr")) return "gfx/game/fr";
-    if (beginsWith(language, "it")) return "gfx/game/it";
-    if (beginsWith(language, "th")) return "gfx/game/th";
-    if (beginsWith(language, "in") || beginsWith(language, "id")) return "gfx/game/in";
-    if (beginsWith(language, "vi")) return "gfx/game/vi";
-    if (beginsWith(language, "hi")) return "gfx/game/hi";
-    if (beginsWith(language, "tr")) return "gfx/game/tr";
-    return "gfx/game/en";
+    return corelang::choose(language).folder;
 }
 
 void GameApplication::initContextAttributes() {
