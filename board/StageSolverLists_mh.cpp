@@ -61,13 +61,16 @@ _Block3Chk_mh* StageSolver_mh::getRandomSelPoint() {
 }
 
 _Block3Chk_mh* StageSolver_mh::getRandomSelPoint(int f, int r, int c, int) {
-    bool other = false;
-    for (const _Block3Chk_mh& e : freeList) other |= !(e.floor == f && e.row == r && e.column == c);
-    if (!other) return nullptr;
-    for (;;) {
+    auto isOther = [f, r, c](const _Block3Chk_mh& e) { return !(e.floor == f && e.row == r && e.column == c); };
+    _Block3Chk_mh* firstOther = nullptr;
+    for (_Block3Chk_mh& e : freeList)
+        if (!firstOther && isOther(e)) firstOther = &e;
+    if (!firstOther) return nullptr;
+    for (int i = 0; i < kMaxDraws; ++i) {
         _Block3Chk_mh* e = &freeList[tnutils::rand() % static_cast<unsigned>(freeList.size())];
-        if (!(e->floor == f && e->row == r && e->column == c)) return e;
+        if (isOther(*e)) return e;
     }
+    return firstOther;  // the cap only guards against a stuck generator
 }
 
 void StageSolver_mh::addSideList(int f, int r, int c) { sideList.push_back({c, r, f}); }

@@ -573,8 +573,8 @@ void StageSolver_mh::setShowNoTouchOn() {
 // ---------------------------------------------------------------- shuffles
 
 bool StageSolver_mh::shuffle(bool automatic) {
-    // A shuffle already flying is not restarted: its tiles would be queued twice.
-    if (state == kShuffle) return false;
+    // Asked again while the tiles fly, the board is mixed again and the flights start over from
+    // where the images are; no tile is queued twice (startShuffleAnimation).
     // Tiles change places: a selection made before would pair with a tile that may be covered.
     clearSelection();
     sceneShuffle = !automatic;

@@ -453,8 +453,12 @@ TEST_F(MhEngine, HintBombAndShuffleItems) {
     ASSERT_TRUE(g.solver->shuffle(false));
     EXPECT_EQ(g.solver->state, S::kShuffle);
     EXPECT_FALSE(g.solver->freeShuffleNotice);
-    EXPECT_FALSE(g.solver->shuffle(false));  // not restarted while flying
+    g.frames(5);
+    // Asked again mid-flight: mixed again, every tile queued once.
+    ASSERT_TRUE(g.solver->shuffle(false));
+    EXPECT_EQ(g.solver->state, S::kShuffle);
     EXPECT_EQ(g.solver->shuffleList.size(), g.solver->tileList.size());
+    EXPECT_TRUE(g.solver->undoList.empty());
     ASSERT_TRUE(g.until([&] { return g.solver->state == S::kPlay; }, 300));
     EXPECT_TRUE(g.solver->shuffleList.empty());
     EXPECT_EQ(g.solver->remaining, before);
