@@ -3,13 +3,11 @@
 #include <string>
 
 #include "board/StageSolver_mh.h"
-#include "bridge/JavaCalls.h"
 #include "bridge/TnPlayGameMessage.h"
 #include "core/AppManager.h"
 #include "core/PlayerDataInfo.h"
 #include "core/SaveData_mh.h"
 #include "engine/engine.h"
-#include "foundation/TouchSprite.h"
 #include "scenes/PlayScreen.h"
 #include "scenes/mahjong/TurnEndRecord.h"
 

@@ -3,12 +3,7 @@
 #include <string>
 
 #include "board/StageSolver.h"
-#include "bridge/JavaCalls.h"
-#include "bridge/TnPlayGameMessage.h"
-#include "core/AppManager.h"
-#include "core/SaveData_mh.h"
 #include "engine/engine.h"
-#include "foundation/TouchSprite.h"
 #include "scenes/PlayScreen.h"
 #if __has_include("foundation/TNZoomScrollView.h")
 #include "foundation/TNZoomScrollView.h"
