@@ -162,17 +162,24 @@ TEST_F(MhBooks, FirstPlaysCounterSendsNineEventsOnce) {
     EXPECT_EQ(g.services.get("playcnt"), 9);
 }
 
-TEST_F(MhBooks, VersusLossCountsAndAnswers) {
-    MhGame g(1, 0);
-    g.solver->changeState(S::kPlay);
-    g.solver->endGameBattleForced(false, false);
-    EXPECT_EQ(g.solver->state, S::kBookkeeping);
-    EXPECT_EQ(g.services.get("lose"), 1);
-    EXPECT_EQ(g.services.get("myinfo.lose"), 1);
-    EXPECT_TRUE(g.scene->has("sendMsg_GameEnd_Wait", {1}));
-    EXPECT_EQ(g.services.countEvent("sendMyWinLose"), 1);
-    g.until([&] { return g.solver->state == S::kFinal; }, 400);
-    EXPECT_TRUE(g.scene->has("showEffectLayer", {7, 2}));
+// A versus game ended from outside the board (give-up, the opponent leaving): the one booking
+// of the result, its answer and the result overlay.
+TEST_F(MhBooks, VersusEndedFromOutsideBooksOnce) {
+    for (bool win : {false, true}) {
+        MhGame g(1, 0);
+        g.solver->changeState(S::kPlay);
+        g.solver->endGameBattleForced(win, false);
+        EXPECT_EQ(g.solver->state, S::kBookkeeping) << win;
+        EXPECT_EQ(g.services.get(win ? "win" : "lose"), 1) << win;
+        EXPECT_EQ(g.services.get(win ? "lose" : "win"), 0) << win;
+        EXPECT_EQ(g.services.get(win ? "myinfo.win" : "myinfo.lose"), 1) << win;
+        EXPECT_EQ(g.scene->count("lbMultiWin"), win ? 1 : 0) << win;
+        EXPECT_TRUE(g.scene->has("sendMsg_GameEnd_Wait", {win ? 0 : 1})) << win;
+        EXPECT_EQ(g.services.countEvent("sendMyWinLose"), 1) << win;
+        g.until([&] { return g.solver->state == S::kFinal; }, 400);
+        EXPECT_TRUE(g.scene->has("showEffectLayer", {7, win ? 0 : 2})) << win;
+        EXPECT_EQ(g.services.get(win ? "win" : "lose"), 1) << win;
+    }
 }
 
 }  // namespace

@@ -315,6 +315,15 @@ TEST_F(MhEngine, TapsSelectDeselectMoveAndRefuse) {
     EXPECT_TRUE(g.solver->onTileTap(a, 1, true));
     EXPECT_FALSE(g.solver->onTileTap(a, 3, true));
     EXPECT_FALSE(g.solver->hasSelection);
+
+    // A matched tile still flying off counts as not free: it only shakes and sounds.
+    ASSERT_TRUE(g.tapAPair());
+    ASSERT_FALSE(g.solver->removingList.empty());
+    const int left = g.solver->remaining;
+    EXPECT_TRUE(g.tap(g.solver->removingList.front()));
+    EXPECT_EQ(g.services.countEvent("sound:MH_SND_GAME_BLOCK_NO_MATCH"), 2);
+    EXPECT_EQ(g.solver->remaining, left);
+    EXPECT_FALSE(g.solver->hasSelection);
 }
 
 TEST_F(MhEngine, UndoRestoresNewestFirstAndCountsOnLanding) {
