@@ -556,6 +556,17 @@ TEST_F(MhEngine, NoLayoutNeverStartsOrBooks) {
     EXPECT_FALSE(g2.solver->loadStageDataFromAll(1));
     g2.solver->resetGame();
     EXPECT_FALSE(g2.solver->hasLayout());
+
+    // A reused engine whose next record lies past the file deals its previous layout again.
+    MhGame g3(0, 0);
+    g3.services.stageFileCount = 3;
+    g3.solver->resetGame();
+    ASSERT_TRUE(g3.solver->hasLayout());
+    PlayScene_mh::m_stageIdx = 3;
+    g3.solver->resetGame();
+    EXPECT_TRUE(g3.solver->hasLayout());
+    EXPECT_EQ(g3.solver->remaining, 4);
+    EXPECT_EQ(g3.solver->createQueue.size(), 4u);
 }
 
 // Tiles really placed are what counts: a repeated code places one tile, an odd layout loses its
