@@ -46,9 +46,14 @@ bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 
 
 void gettime(_timeData* out, long long t) {
     // Floor division, so that instants before 1970 also give fields in their ranges.
+    // The remainder, not t - seconds * 1000, which overflows near the lower end of the range.
     long long seconds = t / 1000;
-    if (t % 1000 < 0) --seconds;
-    out->ms = static_cast<int>(t - seconds * 1000);
+    long long ms = t % 1000;
+    if (ms < 0) {
+        ms += 1000;
+        --seconds;
+    }
+    out->ms = static_cast<int>(ms);
     long long days = seconds / 86400;
     if (seconds % 86400 < 0) --days;
     int secOfDay = static_cast<int>(seconds - days * 86400);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "foundation/tnutils.h"
 
 namespace {
@@ -93,6 +95,14 @@ TEST(TnTime, FarInstantsAndFieldsAcrossWholeCycles) {
             expectFields(later, {d.year, d.mon, d.mday, d.hour, d.min, d.sec, d.ms});
         }
     }
+    // The lowest count a save text can clamp to converts without overflow, fields in range.
+    _timeData lowest{};
+    tnutils::gettime(&lowest, std::numeric_limits<long long>::min());
+    EXPECT_EQ(lowest.ms, 192);
+    EXPECT_GE(lowest.mon, 0);
+    EXPECT_LE(lowest.mon, 11);
+    EXPECT_GE(lowest.mday, 1);
+
     // The year 0 is the first one counted; 1 January of year 0 is the count above.
     _timeData first{};
     tnutils::gettime(&first, -62167219200000LL);
