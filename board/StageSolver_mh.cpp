@@ -585,8 +585,10 @@ bool StageSolver_mh::shuffle(bool automatic) {
 }
 
 void StageSolver_mh::startShuffleAnimation() {
-    const int count = tileCountOnBoard();
-    if (count <= 0) return;
+    const int onBoard = tileCountOnBoard();
+    if (onBoard <= 0) return;
+    // The ring is sized by `remaining` (restored tiles still flying back are not counted yet).
+    const int count = remaining > 0 ? remaining : onBoard;
     const float A = 360.0f / static_cast<float>(count);
     const float radius = count <= 36 ? 464.0f * static_cast<float>(count) / 36.0f : 464.0f;
     float d = 0.1f;
