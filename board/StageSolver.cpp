@@ -7,6 +7,7 @@
 #include "board/BlockData.h"
 #include "board/GameServices.h"
 #include "board/StageData.h"
+#include "board/StageRecord.h"
 #include "board/StageSolverAI.h"
 #include "engine/engine.h"
 #include "engine/Skeleton.h"
@@ -184,27 +185,15 @@ void StageSolver::onTileMoved(BoardTile*) {}
 
 // ---------------------------------------------------------------- stage record and deal
 
+static_assert(int{StageSolver::kModeStage} == kStageRecordStage && int{StageSolver::kModeVersus} == kStageRecordVersus &&
+                  int{StageSolver::kModeArcade} == kStageRecordArcade,
+              "the engine's modes number the stage files");
+
 bool StageSolver::loadStageDataFromAll(int stageNumber) {
-    svc()->setStageLoop(0);
-    int i = stageNumber - 1;
-    const int mode = gameMode();
-    if (mode == kModeStage) {
-        const int F = svc()->getStageFileCount();
-        if (F >= 0 && F < stageNumber && i >= F) {
-            svc()->setStageLoop((i - F) / 500 + 1);
-            i = (i - F) % 500 + 500;
-        }
-    }
-    const char* path = mode == kModeStage    ? "raw/stage_all.dat"
-                       : mode == kModeVersus ? "raw/stage_m_all.dat"
-                       : mode == kModeArcade ? "raw/stage_a_all.dat"
-                                             : "";
-    if (mode == kModeArcade) i = i * 5 + static_cast<int>(tnutils::rand() % 5);
-    if (!*path) return false;
-    std::vector<uint8_t> bytes = engine::FileService::getInstance()->readBytes(path);
-    if (bytes.empty()) return false;
-    stageData->setDataByte(bytes.data(), bytes.size(), i);
-    return true;
+    static const StageFiles kFiles = {"raw/stage_all.dat", "raw/stage_m_all.dat", "raw/stage_a_all.dat"};
+    // An arcade level holds five layouts; one of them is drawn.
+    return loadStageRecord(*svc(), *stageData, gameMode(), stageNumber, kFiles,
+                           [](int i) { return i * 5 + static_cast<int>(tnutils::rand() % 5); });
 }
 
 bool StageSolver::hasLayout() const { return m_dealt > 0; }

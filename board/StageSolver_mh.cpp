@@ -10,6 +10,7 @@
 #include "board/BlockData_mh.h"
 #include "board/GameServices_mh.h"
 #include "board/StageData_mh.h"
+#include "board/StageRecord.h"
 #include "board/StageSolverAI_mh.h"
 #include "engine/engine.h"
 #include "engine/Skeleton.h"
@@ -138,26 +139,13 @@ void StageSolver_mh::init() {
 
 // ---------------------------------------------------------------- stage record
 
+static_assert(int{StageSolver_mh::kModeStage} == kStageRecordStage && int{StageSolver_mh::kModeVersus} == kStageRecordVersus &&
+                  int{StageSolver_mh::kModeArcade} == kStageRecordArcade,
+              "the engine's modes number the stage files");
+
 bool StageSolver_mh::loadStageDataFromAll(int stageNumber) {
-    svc()->setStageLoop(0);
-    int i = stageNumber - 1;
-    const int mode = gameMode();
-    if (mode == kModeStage) {
-        const int F = svc()->getStageFileCount();
-        if (F >= 0 && F < stageNumber && i >= F) {
-            svc()->setStageLoop((i - F) / 500 + 1);
-            i = (i - F) % 500 + 500;
-        }
-    }
-    const char* path = mode == kModeStage    ? "raw/mh_stage_all.dat"
-                       : mode == kModeVersus ? "raw/mh_stage_m_all.dat"
-                       : mode == kModeArcade ? "raw/mh_stage_a_all.dat"
-                                             : "";
-    if (!*path) return false;
-    std::vector<uint8_t> bytes = engine::FileService::getInstance()->readBytes(path);
-    if (bytes.empty()) return false;
-    stageData->setDataByte(bytes.data(), bytes.size(), i);
-    return true;
+    static const StageFiles kFiles = {"raw/mh_stage_all.dat", "raw/mh_stage_m_all.dat", "raw/mh_stage_a_all.dat"};
+    return loadStageRecord(*svc(), *stageData, gameMode(), stageNumber, kFiles, [](int i) { return i; });
 }
 
 // ---------------------------------------------------------------- board and looks
