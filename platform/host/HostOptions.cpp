@@ -220,6 +220,8 @@ std::string usageText() {
            "  --ai                  versus against the simulated opponent\n"
            "  --relay HOST:PORT     versus against another host through rt_relay on loopback\n"
            "                        (paced in real time; the lobby waits 15 s for the opponent)\n"
+           "  The game books into the saves of the data folder (tnsave0.sav, scsave.sav): the\n"
+           "  stage's saved progress is printed before the game and after it.\n"
            "\n"
            "exit codes: 0 done, 1 run failed or game not finished, 2 bad arguments, 3 no asset tree,\n"
            "            4 data folder not writable, 5 bad script/config/java-config file,\n"

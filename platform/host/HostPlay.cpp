@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <map>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -19,6 +19,13 @@
 #include "board/StageSolver.h"
 #include "board/StageSolverAI_mh.h"
 #include "board/StageSolver_mh.h"
+#include "core/AppManager.h"
+#include "core/LanguageChoice.h"
+#include "core/SaveData.h"
+#include "core/SaveData_mh.h"
+#include "core/VarList.h"
+#include "core/VarList_mh.h"
+#include "engine/AudioPlayer.h"
 #include "engine/Director.h"
 #include "engine/FileService.h"
 #include "engine/Layer.h"
@@ -35,82 +42,54 @@ namespace host {
 
 namespace {
 
-// ------------------------------------------------------------ services kept for the run
+// ------------------------------------------------------------ the game's manager and saves
 
-// The stored values of a run, by name; a fresh profile starts as the first save does: 100
-// gold, three of each item, tile set 1.
-class MemoryStore {
+// The launch's steps up to its first screen: the asset folders, the manager (its start-up load
+// of the data folder's saves), the launch counter and the first run's identity and fresh saves.
+// The manager installs its board services, so the engines book into the saved progress.
+class ManagerLaunch {
 public:
-    std::map<std::string, long long> values;
-    int saves = 0;
-
-    static std::string key(const char* k, int a = 0, int b = 0, int c = 0) {
-        char buf[96];
-        std::snprintf(buf, sizeof(buf), "%s/%d/%d/%d", k, a, b, c);
-        return buf;
+    ManagerLaunch() {
+        engine::FileService* files = engine::FileService::getInstance();
+        files->addSearchPath("gfx/game/small");
+        m_app = AppManager::sharedAppManager();
+        if (!m_app) return;
+        files->addSearchPath(corelang::choose(VarList_mh::getInstance()->getSVR_VAR_Language()).folder);
+        files->addSearchPath("gfx/game/en");
+        m_app->setPlayCnt(m_app->getPlayCnt() + 1);
+        m_app->firstSave();
     }
-    long long get(const std::string& k) const {
-        auto it = values.find(k);
-        return it == values.end() ? 0 : it->second;
+    ~ManagerLaunch() {
+        AppManager::purgeSharedAppManager();
+        VarList_mh::purgeSharedVarLIst();
+        VarList::purgeSharedVarLIst();
+        engine::AudioPlayer::end();
     }
+    ManagerLaunch(const ManagerLaunch&) = delete;
+    ManagerLaunch& operator=(const ManagerLaunch&) = delete;
+
+    AppManager* app() const { return m_app; }
+    // Save requests so far: every save of the progress files counts the Mahjong file's index up.
+    long long saveIndex() const { return m_app && m_app->m_saveData_mh ? m_app->m_saveData_mh->getSaveIdx() : 0; }
+
+private:
+    AppManager* m_app = nullptr;
 };
 
-// The overrides both games' services share, kept in a MemoryStore.
-template <class Base>
-class MemoryServices : public Base {
-public:
-    MemoryStore s;
-    int fileCount = 0;
-
-    unsigned playSoundEffect(const char*) override { return 0; }
-    int getStageFileCount() override { return fileCount; }
-    int getStageCount() override { return fileCount; }
-    bool getReviewOk() override { return true; }
-    int getReviewPlayCnt() override { return static_cast<int>(s.get("reviewplay")); }
-    void setReviewPlayCnt(int n) override { s.values["reviewplay"] = n; }
-    void saveSaveData() override { ++s.saves; }
-    void addMyInfoWin(int n) override { s.values["myinfo.win"] += n; }
-    void addMyInfoLose(int n) override { s.values["myinfo.lose"] += n; }
-    float getAppData(int m, int sub) override { return static_cast<float>(s.get(MemoryStore::key("app", m, sub))); }
-    void setAppData(int m, int sub, float v) override { s.values[MemoryStore::key("app", m, sub)] = static_cast<long long>(v); }
-    long long getSingleStageScore(int m, int l, int st) override { return s.get(MemoryStore::key("score", m, l, st)); }
-    void setSingleStageScore(int m, int l, int st, long long v) override { s.values[MemoryStore::key("score", m, l, st)] = v; }
-    int getSingleStageStarPoint(int m, int l, int st) override { return static_cast<int>(s.get(MemoryStore::key("stars", m, l, st))); }
-    void setSingleStageStarPoint(int m, int l, int st, int v) override { s.values[MemoryStore::key("stars", m, l, st)] = v; }
-    bool getSingleStageCleared(int m, int l, int st) override { return s.get(MemoryStore::key("cleared", m, l, st)) != 0; }
-    void setSingleStageCleared(int m, int l, int st, int v) override { s.values[MemoryStore::key("cleared", m, l, st)] = v; }
-    void setSingleStageLocked(int m, int l, int st, int v) override { s.values[MemoryStore::key("open", m, l, st)] = v; }
-    int getSingleStagePlayCnt(int m, int l, int st) override { return static_cast<int>(s.get(MemoryStore::key("plays", m, l, st))); }
-    void setSingleStagePlayCnt(int m, int l, int st, int v) override { s.values[MemoryStore::key("plays", m, l, st)] = v; }
-    int getQuestIndex(int m, int l) override { return static_cast<int>(s.get(MemoryStore::key("quest", m, l))); }
-    void setQuestIndex(int m, int l, int v) override { s.values[MemoryStore::key("quest", m, l)] = v; }
-    int getWin() override { return static_cast<int>(s.get("win")); }
-    void setWin(int v) override { s.values["win"] = v; }
-    int getLose() override { return static_cast<int>(s.get("lose")); }
-    void setLose(int v) override { s.values["lose"] = v; }
-};
-
-class MhServices : public MemoryServices<GameServices_mh> {
-public:
-    int getEventPlayCnt() override { return static_cast<int>(s.get("playcnt")); }
-    void setEventPlayCnt(int n) override { s.values["playcnt"] = n; }
-    bool getEventRegistered(int n) override { return s.get(MemoryStore::key("reg", n)) != 0; }
-    void setEventRegistered(int n, int v) override { s.values[MemoryStore::key("reg", n)] = v; }
-};
-
-class SsServices : public MemoryServices<GameServices> {
-public:
-    // The tutorial pages are the screen's: count them as seen.
-    bool getTutorEnd(int) override { return true; }
-};
-
-inline void installServices(GameServices_mh* services) { setGameServices_mh(services); }
-inline void installServices(GameServices* services) { setGameServices(services); }
-
-void freshProfile(MemoryStore& s) {
-    s.values[MemoryStore::key("app", 0, 1)] = 100;  // gold
-    s.values[MemoryStore::key("app", 0, 2)] = 0;    // tile set 1
-    for (int sub = 3; sub <= 6; ++sub) s.values[MemoryStore::key("app", 0, sub)] = 3;
+// The saved progress of the stage a run plays (its game's model; the gold is the Mahjong
+// model's for both games).
+std::string progressLine(AppManager* app, PlayGame game, PlayMode mode, int stage) {
+    SaveDataBase* model = game == PlayGame::Mahjong ? static_cast<SaveDataBase*>(app->m_saveData_mh)
+                                                    : static_cast<SaveDataBase*>(app->m_saveData);
+    const int m = static_cast<int>(mode), s = stage - 1;
+    std::ostringstream os;
+    os << "best score " << model->getSingleStageScore(m, 0, s) << ", stars " << model->getSingleStageStarPoint(m, 0, s)
+       << ", cleared " << (model->getSingleStageCleared(m, 0, s) ? "yes" : "no");
+    if (mode == PlayMode::Stage)
+        os << ", next stage " << (model->getSingleStageLocked(m, 0, s + 1) ? "open" : "locked");
+    if (mode == PlayMode::Versus) os << ", wins " << model->getWin() << ", losses " << model->getLose();
+    os << ", gold " << static_cast<long long>(app->m_saveData_mh->getAppData(0, 1));
+    return os.str();
 }
 
 // ------------------------------------------------------------ messages between the two hosts
@@ -279,13 +258,13 @@ struct Versus {
 
 class Runner {
 public:
-    Runner(Host& h, const PlayOptions& p, PlayResult& r) : host(h), play(p), result(r) {}
+    Runner(Host& h, const PlayOptions& p, PlayResult& r, ManagerLaunch& l) : host(h), play(p), result(r), launch(l) {}
     virtual ~Runner() = default;
 
     int run();
 
 protected:
-    virtual bool build(int fileCount) = 0;
+    virtual bool build() = 0;
     virtual void startGame() = 0;         // set-up, deal, ready state
     virtual bool hasLayout() const = 0;
     virtual bool inPlay() const = 0;      // the player may move now
@@ -303,14 +282,17 @@ protected:
     Host& host;
     PlayOptions play;
     PlayResult& result;
+    ManagerLaunch& launch;
     Versus versus;
     bool started = false;
 };
 
 int Runner::run() {
+    if (!launch.app()) {
+        host.err() << "game_host: the game's manager could not be made\n";
+        return kExitRunFailed;
+    }
     engine::FileService* files = engine::FileService::getInstance();
-    files->addSearchPath("gfx/game/small");
-    files->addSearchPath("gfx/game/en");
     const char* file = stageFile(play.game, play.mode);
     std::vector<uint8_t> bytes = files->readBytes(file);
     const int count = stageFileRecordCount(bytes.data(), bytes.size());
@@ -319,7 +301,7 @@ int Runner::run() {
         return kExitNoAssets;
     }
     tnutils::srand(static_cast<unsigned>(play.stage * 7919 + static_cast<int>(play.mode)));
-    if (!build(count)) {
+    if (!build()) {
         host.err() << "game_host: the play screen could not be built\n";
         return kExitRunFailed;
     }
@@ -327,6 +309,8 @@ int Runner::run() {
     host.out() << (play.game == PlayGame::Mahjong ? "mahjong" : "shisen") << " " << modeName(play.mode)
                << ", stage " << play.stage << (play.ai ? " against the computer" : "")
                << (versus.link ? " against a host on the relay" : "") << "\n";
+    host.out() << "saved progress: " << progressLine(launch.app(), play.game, play.mode, play.stage) << "\n";
+    const long long savesBefore = launch.saveIndex();
 
     if (!play.relayHost.empty()) {
         versus.link.reset(new VersusLink("tcp://" + play.relayHost + ":" + std::to_string(play.relayPort),
@@ -414,6 +398,7 @@ int Runner::run() {
         host.progress(std::to_string(result.pairsTapped) + " pairs, " + std::to_string(remaining()) + " tiles left");
     }
     finish();
+    result.saves = static_cast<int>(launch.saveIndex() - savesBefore);
     if (versus.link) versus.link->leave();
     std::ostream& o = host.out();
     if (!result.finished) {
@@ -426,7 +411,8 @@ int Runner::run() {
       << "pairs tapped: " << result.pairsTapped << "\n"
       << "tiles left: " << result.remaining << "\n";
     if (play.mode == PlayMode::Versus) o << "opponent tiles left: " << result.oppRemaining << "\n";
-    o << "save requests: " << result.saves << "\n";
+    o << "save requests: " << result.saves << "\n"
+      << "progress now: " << progressLine(launch.app(), play.game, play.mode, play.stage) << "\n";
     o.flush();
     return kExitOk;
 }
@@ -434,13 +420,11 @@ int Runner::run() {
 // ---- what both games' runs share: the services, the stand-in screen over its engine, the
 // engine's play and end states, the opponent's counter and the result figures
 
-template <class Scene, class Solver, class Services>
+template <class Scene, class Solver>
 class GameRunner : public Runner {
 public:
     using Runner::Runner;
-    ~GameRunner() override { installServices(static_cast<Services*>(nullptr)); }
 
-    Services services;
     Scene* scene = nullptr;
     Solver* solver = nullptr;
 
@@ -451,10 +435,7 @@ protected:
     // "won", "lost" or "draw" once the game is final.
     virtual std::string outcome() const = 0;
 
-    bool build(int fileCount) override {
-        services.fileCount = fileCount;
-        freshProfile(services.s);
-        installServices(&services);
+    bool build() override {
         Scene::m_gamemode = static_cast<int>(play.mode);
         Scene::m_stageIdx = play.stage - 1;
         Scene::m_levelIdx = 0;
@@ -506,13 +487,12 @@ protected:
         result.stars = solver->stars;
         result.remaining = solver->remaining;
         result.oppRemaining = solver->oppRemaining;
-        result.saves = services.s.saves;
     }
 };
 
 // ---- Mahjong
 
-class RunnerMh : public GameRunner<HostScene_mh, StageSolver_mh, MhServices> {
+class RunnerMh : public GameRunner<HostScene_mh, StageSolver_mh> {
 public:
     using GameRunner::GameRunner;
 
@@ -521,7 +501,7 @@ public:
     void addSheets() override {
         char sheet[48];
         std::snprintf(sheet, sizeof(sheet), "mh/card/card%d/card.plist",
-                      static_cast<int>(services.getAppData(0, 2)) + 1);
+                      static_cast<int>(gameServices_mh()->getAppData(0, 2)) + 1);
         engine::SpriteFrameCache::getInstance()->addSheet(sheet);
         engine::SpriteFrameCache::getInstance()->addSheet("mh/gameui.plist");
     }
@@ -598,7 +578,7 @@ public:
 
 // ---- Shisen-sho
 
-class RunnerSs : public GameRunner<HostScene, StageSolver, SsServices> {
+class RunnerSs : public GameRunner<HostScene, StageSolver> {
 public:
     using GameRunner::GameRunner;
 
@@ -606,7 +586,7 @@ public:
 
     void addSheets() override {
         char sheet[48];
-        std::snprintf(sheet, sizeof(sheet), "card/card%d/card.plist", static_cast<int>(services.getAppData(0, 2)) + 1);
+        std::snprintf(sheet, sizeof(sheet), "card/card%d/card.plist", static_cast<int>(gameServices()->getAppData(0, 2)) + 1);
         engine::SpriteFrameCache::getInstance()->addSheet(sheet);
         engine::SpriteFrameCache::getInstance()->addSheet("gameui.plist");
         engine::SpriteFrameCache::getInstance()->addSheet("game.plist");
@@ -679,10 +659,12 @@ public:
     std::string outcome() const override { return solver->draw ? "draw" : solver->win ? "won" : "lost"; }
 };
 
-// The screen and its engine go with the director, after the run.
+// The screen and its engine go with the director, then the manager: the engine's effects use
+// the manager's skeleton data to the end.
 template <class GameRun>
 int runGame(Host& host, const PlayOptions& play, PlayResult& result) {
-    GameRun runner(host, play, result);
+    ManagerLaunch launch;
+    GameRun runner(host, play, result, launch);
     const int code = runner.run();
     host.tearDown();
     return code;

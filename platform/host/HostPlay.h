@@ -4,8 +4,9 @@
 // The play screens of the game are not part of this build yet, so the host stands in for the
 // screen: a play-scene subclass that carries the board nodes, runs the engine's tick, does the
 // screen's few duties in the game flow (the start count-down, the computer opponent's answer to
-// the end message, declining continue offers) and records the rest. The game's manager and
-// save models are not built either: the engine's services are kept in memory for the run.
+// the end message, declining continue offers) and records the rest. The game's manager is made
+// as the launch makes it, over the saves of the data folder, and serves the engine: the
+// bookkeeping of a game books into the saved progress.
 #pragma once
 
 #include <iosfwd>
@@ -29,7 +30,7 @@ struct PlayResult {
     int pairsTapped = 0;
     int remaining = 0;
     int oppRemaining = 0;
-    int saves = 0;           // save requests of the engine's bookkeeping
+    int saves = 0;           // saves of the progress files during the game
     std::string error;       // why the run could not play (no layout, a tap that missed, ...)
 };
 

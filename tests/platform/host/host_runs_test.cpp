@@ -184,6 +184,43 @@ TEST_F(HostRuns, StageGamesArePlayedToTheirEnd) {
     }
 }
 
+// Stage games book into the data folder's saves; a later run loads them. A damaged Mahjong
+// file starts that game afresh and leaves the Shisen-sho progress as it was.
+TEST_F(HostRuns, StageProgressIsSavedAndLoadedByTheNextRun) {
+    const std::string w = path("w");
+    auto play = [&](const char* game) {
+        RunResult r = run({"--writable", w, "play", game, "--stage", "1"});
+        EXPECT_EQ(r.code, 0) << game << "\n" << r.err;
+        EXPECT_EQ(r.err.find("diagnostics"), std::string::npos) << r.err;
+        return r;
+    };
+    const std::string fresh = "best score 0, stars 0, cleared no, next stage locked, gold 100";
+    std::string after[2];
+    const char* games[] = {"mahjong", "shisen"};
+    for (int g = 0; g < 2; ++g) {
+        RunResult first = play(games[g]);
+        EXPECT_EQ(valueOf(first.out, "saved progress"), fresh) << games[g];
+        ASSERT_EQ(valueOf(first.out, "result"), "won") << first.out;
+        EXPECT_EQ(valueOf(first.out, "save requests"), "1");
+        after[g] = valueOf(first.out, "progress now");
+        const std::string stars = valueOf(first.out, "stars");
+        EXPECT_NE(stars, "0");
+        EXPECT_EQ(after[g], "best score " + valueOf(first.out, "score") + ", stars " + stars +
+                                ", cleared yes, next stage open, gold 100")
+            << games[g];
+        for (const char* name : {"tnsave0.sav", "scsave.sav"}) EXPECT_TRUE(fs::exists(w + "/" + name)) << name;
+
+        RunResult second = play(games[g]);
+        EXPECT_EQ(valueOf(second.out, "saved progress"), after[g]) << games[g];
+    }
+
+    write("w/tnsave0.sav", "{not a save");
+    RunResult damaged = play("mahjong");
+    EXPECT_EQ(valueOf(damaged.out, "saved progress"), fresh);
+    RunResult kept = play("shisen");
+    EXPECT_EQ(valueOf(kept.out, "saved progress"), after[1]);
+}
+
 TEST_F(HostRuns, ArcadeEndsWhenTheTimeIsOver) {
     RunResult r = run({"--writable", path("w"), "play", "shisen", "--mode", "arcade", "--stage", "1"});
     ASSERT_EQ(r.code, 0) << r.err;
