@@ -12,7 +12,6 @@ unsigned readBE(const unsigned char* p, int n) {
     return v;
 }
 
-constexpr size_t kHeader = 20;
 constexpr size_t kRecordHead = 16;
 
 // Leading decimal integer of a token (optional sign); 0 when it does not begin with a number.
@@ -88,14 +87,8 @@ bool StageData::setDataByteOne(const unsigned char* record, size_t size) {
 }
 
 bool StageData::setDataByte(const unsigned char* file, size_t size, int index) {
-    if (!file || size < 4 || index < 0) return false;
-    const unsigned n = static_cast<unsigned>(stageFileRecordCount(file, size));
-    if (static_cast<unsigned>(index) >= n) return false;
-    const size_t tableEnd = kHeader + 4 * static_cast<size_t>(n);
-    if (tableEnd > size) return false;
-    const size_t offset = readBE(file + kHeader + 4 * static_cast<size_t>(index), 4);
-    if (offset > size - tableEnd) return false;
-    const size_t start = tableEnd + offset;
+    size_t start = 0;
+    if (!stageFileRecordStart(file, size, index, &start)) return false;
     return setDataByteOne(file + start, size - start);
 }
 

@@ -23,6 +23,19 @@ int stageFileRecordCount(const unsigned char* file, size_t size) {
     return n > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(n);
 }
 
+bool stageFileRecordStart(const unsigned char* file, size_t size, int index, size_t* start) {
+    if (!file || !start || size < kHeader || index < 0) return false;
+    const size_t n = static_cast<size_t>(stageFileRecordCount(file, size));
+    if (static_cast<size_t>(index) >= n) return false;
+    // Compared by division: 4 x a stored count can overflow a 32-bit size_t.
+    if (n > (size - kHeader) / 4) return false;
+    const size_t tableEnd = kHeader + 4 * n;
+    const size_t offset = readBE(file + kHeader + 4 * static_cast<size_t>(index), 4);
+    if (offset > size - tableEnd) return false;
+    *start = tableEnd + offset;
+    return true;
+}
+
 StageData_mh::StageData_mh()
     : tileCount(0), extra{0, 0, 0, 0}, floorCount(0), rowCount(0), colCount(0),
       slots(new std::vector<int>()), stageId(0) {
@@ -86,14 +99,8 @@ bool StageData_mh::setDataByteOne(const unsigned char* record, size_t size) {
 }
 
 bool StageData_mh::setDataByte(const unsigned char* file, size_t size, int index) {
-    if (!file || size < 4 || index < 0) return false;
-    const unsigned n = readBE(file, 4);
-    if (static_cast<unsigned>(index) >= n) return false;
-    const size_t tableEnd = kHeader + 4 * static_cast<size_t>(n);
-    if (tableEnd > size) return false;
-    const size_t offset = readBE(file + kHeader + 4 * static_cast<size_t>(index), 4);
-    if (offset > size - tableEnd) return false;
-    const size_t start = tableEnd + offset;
+    size_t start = 0;
+    if (!stageFileRecordStart(file, size, index, &start)) return false;
     return setDataByteOne(file + start, size - start);
 }
 

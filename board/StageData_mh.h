@@ -8,6 +8,10 @@
 
 // Record count of a stage-file container held in memory; 0 when the bytes cannot hold a header.
 int stageFileRecordCount(const unsigned char* file, size_t size);
+// Where record `index` of that container starts: true, with `*start` set, when the header, the
+// whole offset table and the record's offset lie inside the `size` bytes; false for a negative
+// index or one past the record count. The record itself is bounded by its own reader.
+bool stageFileRecordStart(const unsigned char* file, size_t size, int index, size_t* start);
 
 class StageData_mh {
 public:

@@ -161,6 +161,34 @@ TEST(MhStageData, RecordCountOfContainer) {
     EXPECT_EQ(stageFileRecordCount(nullptr, 0), 0);
 }
 
+// Both games' containers are checked here before a record is read.
+TEST(MhStageData, RecordStartOfContainer) {
+    const auto file = container({{1, {}}, {2, {5}}});
+    size_t start = 0;
+    ASSERT_TRUE(stageFileRecordStart(file.data(), file.size(), 1, &start));
+    EXPECT_EQ(start, 20u + 8u + 12u);
+    auto huge = file;  // a count whose table would wrap a 32-bit size
+    huge[0] = huge[1] = huge[2] = huge[3] = 0xFF;
+    auto farOffset = file;
+    farOffset[27] = static_cast<uint8_t>(file.size() - 28 + 1);
+    struct Case {
+        const char* what;
+        const std::vector<uint8_t>* bytes;
+        size_t size;
+        int index;
+    } cases[] = {{"past the count", &file, file.size(), 2}, {"negative index", &file, file.size(), -1},
+                 {"cut inside the table", &file, 24, 0},   {"huge count", &huge, huge.size(), 0},
+                 {"offset past the end", &farOffset, farOffset.size(), 1}, {"no header", &file, 19, 0}};
+    for (const Case& c : cases) {
+        start = 7;
+        EXPECT_FALSE(stageFileRecordStart(c.bytes->data(), c.size, c.index, &start)) << c.what;
+        EXPECT_EQ(start, 7u) << c.what;
+    }
+    farOffset[27] = static_cast<uint8_t>(file.size() - 28);  // a record starting at the very end
+    EXPECT_TRUE(stageFileRecordStart(farOffset.data(), farOffset.size(), 1, &start));
+    EXPECT_EQ(start, farOffset.size());
+}
+
 TEST(MhStageData, TextForm) {
     StageData_mh d;
     ASSERT_TRUE(d.setDataStr("7|2|0|0|0|0|4096|0"));
