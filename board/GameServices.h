@@ -7,36 +7,13 @@
 
 #include <string>
 
-namespace engine {
-namespace skel {
-class SkeletonNode;
-}
-}  // namespace engine
+#include "board/BoardManagerServices.h"
 
-class GameServices {
+class GameServices : public BoardManagerServices {
 public:
-    virtual ~GameServices() = default;
-
-    // ---- manager ----
-    virtual unsigned playSoundEffect(const char* key) { (void)key; return 0; }
-    virtual engine::skel::SkeletonNode* createWithFile(const std::string& json, const std::string& atlas,
-                                                       float scale) {
-        (void)json, (void)atlas, (void)scale;
-        return nullptr;
-    }
-    virtual int getStageFileCount() { return 0; }       // m_stageFileCount
-    virtual int getStageCount() { return 0; }           // m_stageCount
-    virtual void setStageLoop(int loop) { (void)loop; }  // m_stageLoop
+    // ---- manager (the rest is shared: BoardManagerServices) ----
     virtual bool getTutorEnd(int index) { (void)index; return false; }
     virtual void setTutorEnd(int index, bool done, bool save) { (void)index, (void)done, (void)save; }
-    virtual bool getReviewOk() { return false; }
-    virtual int getReviewPlayCnt() { return 0; }
-    virtual void setReviewPlayCnt(int n) { (void)n; }
-    virtual void sendMyWinLose() {}
-    virtual void saveSaveData() {}
-    // Win and loss counts of the local player's record (m_myInfo).
-    virtual void addMyInfoWin(int n) { (void)n; }
-    virtual void addMyInfoLose(int n) { (void)n; }
 
     // ---- Shisen-sho progress ----
     virtual float getAppData(int main, int sub) { (void)main, (void)sub; return 0.0f; }

@@ -6,26 +6,11 @@
 
 #include <string>
 
-namespace engine {
-namespace skel {
-class SkeletonNode;
-}
-}  // namespace engine
+#include "board/BoardManagerServices.h"
 
-class GameServices_mh {
+class GameServices_mh : public BoardManagerServices {
 public:
-    virtual ~GameServices_mh() = default;
-
-    // ---- manager ----
-    virtual unsigned playSoundEffect(const char* key) { (void)key; return 0; }
-    virtual engine::skel::SkeletonNode* createWithFile(const std::string& json, const std::string& atlas,
-                                                       float scale) {
-        (void)json, (void)atlas, (void)scale;
-        return nullptr;
-    }
-    virtual int getStageFileCount() { return 0; }  // m_stageFileCount_mh
-    virtual int getStageCount() { return 0; }      // m_stageCount_mh
-    virtual void setStageLoop(int loop) { (void)loop; }  // m_stageLoop_mh
+    // ---- manager (the rest is shared: BoardManagerServices) ----
     virtual int getEventPlayCnt() { return 0; }
     virtual void setEventPlayCnt(int n) { (void)n; }
     virtual bool getEventRegistered(int n) { (void)n; return false; }
@@ -36,14 +21,6 @@ public:
     virtual void sendAnalyticsFacebook(const std::string& event, const std::string& params) {
         (void)event, (void)params;
     }
-    virtual bool getReviewOk() { return false; }
-    virtual int getReviewPlayCnt() { return 0; }
-    virtual void setReviewPlayCnt(int n) { (void)n; }
-    virtual void sendMyWinLose() {}
-    virtual void saveSaveData() {}
-    // Win and loss counts of the local player's record (m_myInfo).
-    virtual void addMyInfoWin(int n) { (void)n; }
-    virtual void addMyInfoLose(int n) { (void)n; }
 
     // ---- Mahjong progress ----
     virtual float getAppData(int main, int sub) { (void)main, (void)sub; return 0.0f; }

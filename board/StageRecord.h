@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "board/BoardManagerServices.h"
 #include "engine/FileService.h"
 
 // The game modes as both engines number them.
@@ -22,8 +23,8 @@ struct StageFiles {
 // and the loop is told to `services` (0 otherwise). `arcadeRecord(index)` gives the record an
 // arcade game reads instead of `index`. False when the mode has no file or the file is empty or
 // missing; a record the file does not hold leaves `data` as it was.
-template <class Services, class Data, class ArcadeRecord>
-bool loadStageRecord(Services& services, Data& data, int mode, int stageNumber, const StageFiles& files,
+template <class Data, class ArcadeRecord>
+bool loadStageRecord(BoardManagerServices& services, Data& data, int mode, int stageNumber, const StageFiles& files,
                      ArcadeRecord arcadeRecord) {
     services.setStageLoop(0);
     int i = stageNumber - 1;
