@@ -9,6 +9,7 @@
 #include "board/StageData.h"
 #include "board/StageRecord.h"
 #include "board/StageSolverAI.h"
+#include "board/SolverLists.h"
 #include "engine/engine.h"
 #include "engine/Skeleton.h"
 #include "foundation/TNZoomScrollView.h"
@@ -32,10 +33,7 @@ void setShown(engine::Node* n, bool on) {
 
 template <class T>
 bool eraseFrom(std::vector<T*>& list, T* item) {
-    auto it = std::find(list.begin(), list.end(), item);
-    if (it == list.end()) return false;
-    list.erase(it);
-    return true;
+    return eraseFirstWhere(list, [item](const T* e) { return e == item; });
 }
 
 }  // namespace
@@ -135,10 +133,8 @@ StageSolver::~StageSolver() {
     undoList.clear();
     for (engine::skel::SkeletonNode* e : {hintEffect1, hintEffect2})
         if (e) e->removeFromParentAndCleanup(false);
-    for (BlockData* t : tileList) t->destroy();
-    for (BlockData* t : removingList) t->destroy();
-    tileList.clear();
-    removingList.clear();
+    destroyAll(tileList);
+    destroyAll(removingList);
     undoingList.clear();
     shuffleList.clear();
     clearAniSprite();
@@ -206,10 +202,8 @@ void StageSolver::clearBlocks() {
             e->removeFromParentAndCleanup(false);
             e->setVisible(false);
         }
-    for (BlockData* t : tileList) t->destroy();
-    tileList.clear();
-    for (BlockData* t : removingList) t->destroy();
-    removingList.clear();
+    destroyAll(tileList);
+    destroyAll(removingList);
     undoingList.clear();
     shuffleList.clear();
     clearBarricadeSprite();
@@ -1380,21 +1374,11 @@ _Block3Chk* StageSolver::addSelList(int floor, int row, int column, int kind) {
 }
 
 void StageSolver::removeSelList(int floor, int row, int column) {
-    for (auto it = freeList.begin(); it != freeList.end(); ++it)
-        if (it->z == floor && it->y == row && it->x == column) {
-            freeList.erase(it);
-            return;
-        }
+    eraseFirstWhere(freeList,
+                    [&](const _Block3Chk& e) { return e.z == floor && e.y == row && e.x == column; });
 }
 
-void StageSolver::removeSelList(_Block3Chk* e) {
-    if (!e) return;
-    for (auto it = freeList.begin(); it != freeList.end(); ++it)
-        if (&*it == e) {
-            freeList.erase(it);
-            return;
-        }
-}
+void StageSolver::removeSelList(_Block3Chk* e) { eraseEntryAt(freeList, e); }
 
 _Block3Chk* StageSolver::getRandomSelPoint() {
     if (freeList.empty()) return nullptr;
@@ -1417,25 +1401,12 @@ _Block3Chk* StageSolver::getRandomSelPoint(int floor, int row, int column, int m
 }
 
 namespace {
-bool joins(const _RemovePointPair& e, int f1, int r1, int c1, int f2, int r2, int c2) {
-    const bool same = e.z1 == f1 && e.y1 == r1 && e.x1 == c1 && e.z2 == f2 && e.y2 == r2 && e.x2 == c2;
-    const bool swapped = e.z1 == f2 && e.y1 == r2 && e.x1 == c2 && e.z2 == f1 && e.y2 == r1 && e.x2 == c1;
-    return same || swapped;
-}
+SolverSlot firstSlot(const _RemovePointPair& e) { return {e.z1, e.y1, e.x1}; }
+SolverSlot secondSlot(const _RemovePointPair& e) { return {e.z2, e.y2, e.x2}; }
 void eraseJoin(std::vector<_RemovePointPair>& list, int f1, int r1, int c1, int f2, int r2, int c2) {
-    for (auto it = list.begin(); it != list.end(); ++it)
-        if (joins(*it, f1, r1, c1, f2, r2, c2)) {
-            list.erase(it);
-            return;
-        }
-}
-void eraseEntry(std::vector<_RemovePointPair>& list, _RemovePointPair* e) {
-    if (!e) return;
-    for (auto it = list.begin(); it != list.end(); ++it)
-        if (&*it == e) {
-            list.erase(it);
-            return;
-        }
+    eraseFirstWhere(list, [&](const _RemovePointPair& e) {
+        return pairJoins(firstSlot(e), secondSlot(e), {f1, r1, c1}, {f2, r2, c2});
+    });
 }
 }  // namespace
 
@@ -1453,12 +1424,12 @@ void StageSolver::removeRemovePairList(int f1, int r1, int c1, int f2, int r2, i
     eraseJoin(pairList, f1, r1, c1, f2, r2, c2);
 }
 
-void StageSolver::removeRemovePairList(_RemovePointPair* e) { eraseEntry(pairList, e); }
+void StageSolver::removeRemovePairList(_RemovePointPair* e) { eraseEntryAt(pairList, e); }
 
 bool StageSolver::isContainremovePairPoint(int floor, int row, int column) const {
+    const SolverSlot slot{floor, row, column};
     for (const _RemovePointPair& e : pairList)
-        if ((e.z1 == floor && e.y1 == row && e.x1 == column) || (e.z2 == floor && e.y2 == row && e.x2 == column))
-            return true;
+        if (firstSlot(e) == slot || secondSlot(e) == slot) return true;
     return false;
 }
 
@@ -1480,7 +1451,7 @@ void StageSolver::removeOrderedRemovePairList(int f1, int r1, int c1, int f2, in
     eraseJoin(undoList, f1, r1, c1, f2, r2, c2);
 }
 
-void StageSolver::removeOrderedRemovePairList(_RemovePointPair* e) { eraseEntry(undoList, e); }
+void StageSolver::removeOrderedRemovePairList(_RemovePointPair* e) { eraseEntryAt(undoList, e); }
 
 bool StageSolver::isSamePoint(const _Point3* a, const _Point3* b) {
     return a && b && a->x == b->x && a->y == b->y && a->z == b->z;
@@ -1540,10 +1511,7 @@ void StageSolver::removeAllBlock() {
     tileList.clear();
 }
 
-void StageSolver::removeAllRemoveBlock() {
-    for (BlockData* t : removingList) t->destroy();
-    removingList.clear();
-}
+void StageSolver::removeAllRemoveBlock() { destroyAll(removingList); }
 
 void StageSolver::removeObject(engine::Node* n) {
     if (!n) return;

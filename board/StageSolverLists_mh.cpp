@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "board/BlockData_mh.h"
+#include "board/SolverLists.h"
 #include "board/StageSolver_mh.h"
 #include "engine/engine.h"
 #include "foundation/tnutils.h"
@@ -13,42 +14,25 @@ void unlink(std::vector<T*>& list, T* t) {
     list.erase(std::remove(list.begin(), list.end(), t), list.end());
 }
 
-bool samePair(const _RemovePointPair_mh& p, int f1, int r1, int c1, int f2, int r2, int c2) {
-    const bool direct = p.floor1 == f1 && p.row1 == r1 && p.column1 == c1 && p.floor2 == f2 && p.row2 == r2 &&
-                        p.column2 == c2;
-    const bool swapped = p.floor1 == f2 && p.row1 == r2 && p.column1 == c2 && p.floor2 == f1 && p.row2 == r1 &&
-                         p.column2 == c1;
-    return direct || swapped;
-}
+SolverSlot firstSlot(const _RemovePointPair_mh& p) { return {p.floor1, p.row1, p.column1}; }
+SolverSlot secondSlot(const _RemovePointPair_mh& p) { return {p.floor2, p.row2, p.column2}; }
 
 void removeFirstPair(std::vector<_RemovePointPair_mh>& list, int f1, int r1, int c1, int f2, int r2, int c2) {
-    for (auto it = list.begin(); it != list.end(); ++it)
-        if (samePair(*it, f1, r1, c1, f2, r2, c2)) {
-            list.erase(it);
-            return;
-        }
+    eraseFirstWhere(list, [&](const _RemovePointPair_mh& p) {
+        return pairJoins(firstSlot(p), secondSlot(p), {f1, r1, c1}, {f2, r2, c2});
+    });
 }
 
 }  // namespace
 
-void StageSolver_mh::removeAllBlock() {
-    for (BlockData_mh* t : tileList) t->destroy();
-    tileList.clear();
-}
+void StageSolver_mh::removeAllBlock() { destroyAll(tileList); }
 
-void StageSolver_mh::removeAllRemoveBlock() {
-    for (BlockData_mh* t : removingList) t->destroy();
-    removingList.clear();
-}
+void StageSolver_mh::removeAllRemoveBlock() { destroyAll(removingList); }
 
 void StageSolver_mh::addSelList(int f, int r, int c, int kind) { freeList.push_back({c, r, f, kind, false}); }
 
 void StageSolver_mh::removeSelList(int f, int r, int c) {
-    for (auto it = freeList.begin(); it != freeList.end(); ++it)
-        if (it->floor == f && it->row == r && it->column == c) {
-            freeList.erase(it);
-            return;
-        }
+    eraseFirstWhere(freeList, [&](const _Block3Chk_mh& e) { return e.floor == f && e.row == r && e.column == c; });
 }
 
 void StageSolver_mh::removeSelList(_Block3Chk_mh* e) {
@@ -76,11 +60,7 @@ _Block3Chk_mh* StageSolver_mh::getRandomSelPoint(int f, int r, int c, int) {
 void StageSolver_mh::addSideList(int f, int r, int c) { sideList.push_back({c, r, f}); }
 
 void StageSolver_mh::removeSideList(int f, int r, int c) {
-    for (auto it = sideList.begin(); it != sideList.end(); ++it)
-        if (it->floor == f && it->row == r && it->column == c) {
-            sideList.erase(it);
-            return;
-        }
+    eraseFirstWhere(sideList, [&](const _Point3_mh& p) { return p.floor == f && p.row == r && p.column == c; });
 }
 
 void StageSolver_mh::removeSideList(_Point3_mh* p) {
@@ -106,9 +86,9 @@ void StageSolver_mh::removeRemovePairList(_RemovePointPair_mh* p) {
 }
 
 bool StageSolver_mh::isContainremovePairPoint(int f, int r, int c) const {
+    const SolverSlot slot{f, r, c};
     for (const _RemovePointPair_mh& p : pairList)
-        if ((p.floor1 == f && p.row1 == r && p.column1 == c) || (p.floor2 == f && p.row2 == r && p.column2 == c))
-            return true;
+        if (firstSlot(p) == slot || secondSlot(p) == slot) return true;
     return false;
 }
 

@@ -12,6 +12,7 @@
 #include "board/StageData_mh.h"
 #include "board/StageRecord.h"
 #include "board/StageSolverAI_mh.h"
+#include "board/SolverLists.h"
 #include "engine/engine.h"
 #include "engine/Skeleton.h"
 #include "foundation/TNZoomScrollView.h"
@@ -110,10 +111,8 @@ StageSolver_mh::~StageSolver_mh() {
     undoList.clear();
     for (engine::skel::SkeletonNode* e : {hintEffect1, hintEffect2})
         if (e) e->removeFromParentAndCleanup(false);
-    for (BlockData_mh* t : tileList) t->destroy();
-    for (BlockData_mh* t : removingList) t->destroy();
-    tileList.clear();
-    removingList.clear();
+    destroyAll(tileList);
+    destroyAll(removingList);
     undoingList.clear();
     shuffleList.clear();
     clearAniSprite();
@@ -241,10 +240,8 @@ void StageSolver_mh::clearBlocks() {
     clearAniSprite();
     for (engine::skel::SkeletonNode* e : {hintEffect1, hintEffect2})
         if (e && e->getParent()) e->removeFromParentAndCleanup(false);
-    for (BlockData_mh* t : tileList) t->destroy();
-    for (BlockData_mh* t : removingList) t->destroy();
-    tileList.clear();
-    removingList.clear();
+    destroyAll(tileList);
+    destroyAll(removingList);
     undoingList.clear();
     shuffleList.clear();
     selectedTile = hintTile1 = hintTile2 = nullptr;
