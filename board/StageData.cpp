@@ -1,7 +1,5 @@
 #include "board/StageData.h"
 
-#include <cstdlib>
-
 #include "board/StageData_mh.h"
 
 namespace {
@@ -13,9 +11,6 @@ unsigned readBE(const unsigned char* p, int n) {
 }
 
 constexpr size_t kRecordHead = 16;
-
-// Leading decimal integer of a token (optional sign); 0 when it does not begin with a number.
-int tokenInt(const std::string& s) { return static_cast<int>(std::strtol(s.c_str(), nullptr, 10)); }
 
 }  // namespace
 
@@ -93,23 +88,16 @@ bool StageData::setDataByte(const unsigned char* file, size_t size, int index) {
 }
 
 bool StageData::setDataStr(const std::string& text) {
-    std::vector<std::string> tokens;
-    size_t from = 0;
-    while (true) {
-        const size_t bar = text.find('|', from);
-        tokens.push_back(text.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
-        if (bar == std::string::npos) break;
-        from = bar + 1;
-    }
+    const std::vector<std::string> tokens = stageTextFields(text);
     if (tokens.size() < 7) return false;
-    const int w = tokenInt(tokens[1]), h = tokenInt(tokens[2]);
+    const int w = stageTextNumber(tokens[1]), h = stageTextNumber(tokens[2]);
     if (w < 0 || h < 0 || w > 255 || h > 255) return false;
     const size_t n = static_cast<size_t>(w) * h;
     if (tokens.size() < 7 + n) return false;
     std::vector<int> inner;
     inner.reserve(n);
-    for (size_t i = 0; i < n; ++i) inner.push_back(tokenInt(tokens[7 + i]));
-    build(tokenInt(tokens[0]), w, h, tokenInt(tokens[3]), tokenInt(tokens[4]), tokenInt(tokens[5]),
-          tokenInt(tokens[6]), inner);
+    for (size_t i = 0; i < n; ++i) inner.push_back(stageTextNumber(tokens[7 + i]));
+    build(stageTextNumber(tokens[0]), w, h, stageTextNumber(tokens[3]), stageTextNumber(tokens[4]),
+          stageTextNumber(tokens[5]), stageTextNumber(tokens[6]), inner);
     return true;
 }

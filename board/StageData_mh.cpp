@@ -36,6 +36,20 @@ bool stageFileRecordStart(const unsigned char* file, size_t size, int index, siz
     return true;
 }
 
+std::vector<std::string> stageTextFields(const std::string& text) {
+    std::vector<std::string> fields;
+    size_t from = 0;
+    while (true) {
+        const size_t bar = text.find('|', from);
+        fields.push_back(text.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+        if (bar == std::string::npos) break;
+        from = bar + 1;
+    }
+    return fields;
+}
+
+int stageTextNumber(const std::string& field) { return static_cast<int>(std::strtol(field.c_str(), nullptr, 10)); }
+
 StageData_mh::StageData_mh()
     : tileCount(0), extra{0, 0, 0, 0}, floorCount(0), rowCount(0), colCount(0),
       slots(new std::vector<int>()), stageId(0) {
@@ -105,23 +119,15 @@ bool StageData_mh::setDataByte(const unsigned char* file, size_t size, int index
 }
 
 bool StageData_mh::setDataStr(const std::string& text) {
-    std::vector<std::string> tokens;
-    size_t from = 0;
-    while (true) {
-        size_t bar = text.find('|', from);
-        tokens.push_back(text.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
-        if (bar == std::string::npos) break;
-        from = bar + 1;
-    }
-    auto num = [](const std::string& s) { return static_cast<int>(std::strtol(s.c_str(), nullptr, 10)); };
+    const std::vector<std::string> tokens = stageTextFields(text);
     if (tokens.size() < 6) return false;
-    const int count = num(tokens[1]);
+    const int count = stageTextNumber(tokens[1]);
     if (count < 0 || tokens.size() < 6 + static_cast<size_t>(count)) return false;
     int ex[4];
-    for (int i = 0; i < 4; ++i) ex[i] = num(tokens[2 + i]);
+    for (int i = 0; i < 4; ++i) ex[i] = stageTextNumber(tokens[2 + i]);
     std::vector<int> codes;
     codes.reserve(count);
-    for (int i = 0; i < count; ++i) codes.push_back(num(tokens[6 + i]));
-    applyFields(num(tokens[0]), count, ex, codes);
+    for (int i = 0; i < count; ++i) codes.push_back(stageTextNumber(tokens[6 + i]));
+    applyFields(stageTextNumber(tokens[0]), count, ex, codes);
     return true;
 }

@@ -12,6 +12,10 @@ int stageFileRecordCount(const unsigned char* file, size_t size);
 // whole offset table and the record's offset lie inside the `size` bytes; false for a negative
 // index or one past the record count. The record itself is bounded by its own reader.
 bool stageFileRecordStart(const unsigned char* file, size_t size, int index, size_t* start);
+// The fields of a record's text form, split at every '|' (an empty text is one empty field).
+std::vector<std::string> stageTextFields(const std::string& text);
+// The leading decimal number of a text field (optional sign); 0 when it does not begin with one.
+int stageTextNumber(const std::string& field);
 
 class StageData_mh {
 public:
