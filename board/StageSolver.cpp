@@ -181,7 +181,8 @@ void StageSolver::onTileMoved(BoardTile*) {}
 
 // ---------------------------------------------------------------- stage record and deal
 
-static_assert(int{StageSolver::kModeStage} == kStageRecordStage && int{StageSolver::kModeVersus} == kStageRecordVersus &&
+static_assert(int{StageSolver::kModeStage} == kStageRecordStage &&
+                  int{StageSolver::kModeVersus} == kStageRecordVersus &&
                   int{StageSolver::kModeArcade} == kStageRecordArcade,
               "the engine's modes number the stage files");
 

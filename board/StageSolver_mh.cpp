@@ -138,7 +138,8 @@ void StageSolver_mh::init() {
 
 // ---------------------------------------------------------------- stage record
 
-static_assert(int{StageSolver_mh::kModeStage} == kStageRecordStage && int{StageSolver_mh::kModeVersus} == kStageRecordVersus &&
+static_assert(int{StageSolver_mh::kModeStage} == kStageRecordStage &&
+                  int{StageSolver_mh::kModeVersus} == kStageRecordVersus &&
                   int{StageSolver_mh::kModeArcade} == kStageRecordArcade,
               "the engine's modes number the stage files");
 
