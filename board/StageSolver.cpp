@@ -1513,30 +1513,3 @@ void StageSolver::removeAllBlock() {
 }
 
 void StageSolver::removeAllRemoveBlock() { destroyAll(removingList); }
-
-void StageSolver::removeObject(engine::Node* n) {
-    if (!n) return;
-    n->stopAllActions();
-    n->removeFromParentAndCleanup(true);
-}
-
-void StageSolver::setScaleOrigin(engine::Node* n) {
-    if (!n) return;
-    n->stopAllActions();
-    n->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
-    n->setScale(1.0f);
-}
-
-void StageSolver::hideAndStopObject(engine::Node* n) {
-    if (!n) return;
-    n->stopAllActions();
-    n->setVisible(false);
-}
-
-void StageSolver::hideObject(engine::Node* n) {
-    if (n) n->setVisible(false);
-}
-
-void StageSolver::showObject(engine::Node* n) {
-    if (n) n->setVisible(true);
-}

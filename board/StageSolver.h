@@ -8,6 +8,7 @@
 
 #include "board/BoardModel.h"
 #include "board/BoardTypes.h"
+#include "board/SolverNodes.h"
 #include "engine/Ref.h"
 #include "foundation/UThread.h"
 
@@ -40,7 +41,7 @@ public:
     void _stop();
 };
 
-class StageSolver : public engine::Ref, public BoardModel {
+class StageSolver : public engine::Ref, public BoardModel, public SolverNodeHelpers {
 public:
     enum State {
         kInitial = 1, kVersusWait = 2, kSetUp = 4, kIntro = 5, kReady = 6, kPause = 7, kPlay = 9, kUndo = 11,
@@ -264,11 +265,7 @@ public:
     void removeAllRemoveBlock();
     void removeAllUndoBlock() { undoingList.clear(); }
     void removeAllShuffleBlock() { shuffleList.clear(); }
-    static void removeObject(engine::Node* node);
-    static void setScaleOrigin(engine::Node* node);
-    static void hideAndStopObject(engine::Node* node);
-    static void hideObject(engine::Node* node);
-    static void showObject(engine::Node* node);
+    // removeObject, setScaleOrigin, hideAndStopObject, hideObject, showObject: SolverNodeHelpers.
 
     static int gameMode();
 

@@ -1,4 +1,4 @@
-// The list and node helpers of the Mahjong engine.
+// The list helpers of the Mahjong engine; the node helpers both engines share live in SolverNodes.
 #include <algorithm>
 
 #include "board/BlockData_mh.h"
@@ -152,27 +152,6 @@ void StageSolver_mh::addShuffleBlock(BlockData_mh* t) {
     if (!t) return;
     t->setState(BlockData_mh::kNormal);
     shuffleList.push_back(t);
-}
-
-void StageSolver_mh::setScaleOrigin(engine::Node* n) {
-    if (!n) return;
-    n->stopAllActions();
-    n->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
-    n->setScale(1.0f);
-}
-
-void StageSolver_mh::hideAndStopObject(engine::Node* n) {
-    if (!n) return;
-    n->stopAllActions();
-    n->setVisible(false);
-}
-
-void StageSolver_mh::hideObject(engine::Node* n) {
-    if (n) n->setVisible(false);
-}
-
-void StageSolver_mh::showObject(engine::Node* n) {
-    if (n) n->setVisible(true);
 }
 
 bool StageSolver_mh::isSamePoint(_Point3_mh* a, _Point3_mh* b) {

@@ -1146,12 +1146,6 @@ engine::Node* StageSolver_mh::getBlockSprite(int f, int r, int c) const {
     return t ? t->image : nullptr;
 }
 
-void StageSolver_mh::removeObject(engine::Node* node) {
-    if (!node) return;
-    node->stopAllActions();
-    node->removeFromParentAndCleanup(true);
-}
-
 void StageSolver_mh::addAniSprite(engine::Node* node) {
     if (!node) return;
     node->retain();

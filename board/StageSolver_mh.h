@@ -8,6 +8,7 @@
 
 #include "board/BoardModel_mh.h"
 #include "board/BoardTypes_mh.h"
+#include "board/SolverNodes.h"
 #include "board/StageData_mh.h"
 #include "engine/Ref.h"
 #include "foundation/UThread.h"
@@ -38,7 +39,7 @@ public:
     void _stop();
 };
 
-class StageSolver_mh : public engine::Ref, public BoardModel_mh {
+class StageSolver_mh : public engine::Ref, public BoardModel_mh, public SolverNodeHelpers {
 public:
     enum State {
         kInitial = 1, kVersusWait = 2, kSetUp = 4, kIntro = 5, kReady = 6, kPause = 7, kPlay = 9,
@@ -185,7 +186,6 @@ public:
     void removeBlockData(BlockData_mh* tile);
     engine::Node* getBlockSprite(int floor, int row, int column) const;
     BlockData_mh* getBlock(int floor, int row, int column) const;
-    void removeObject(engine::Node* node);
     void addAniSprite(engine::Node* node);
     void removeAniSprite(engine::Node* node);
     void clearAniSprite();
@@ -228,10 +228,7 @@ public:
     void addUndoBlock(BlockData_mh* t) { undoingList.push_back(t); }
     void addShuffleBlock(BlockData_mh* t);
     BlockData_mh* getBlock(_Point3_mh* p) const { return p ? getBlock(p->floor, p->row, p->column) : nullptr; }
-    void setScaleOrigin(engine::Node* node);
-    void hideAndStopObject(engine::Node* node);
-    void hideObject(engine::Node* node);
-    void showObject(engine::Node* node);
+    // removeObject, setScaleOrigin, hideAndStopObject, hideObject, showObject: SolverNodeHelpers.
     static bool isSamePoint(_Point3_mh* a, _Point3_mh* b);
     static bool isSameBlock(_Block3_mh* a, _Block3_mh* b) { return a->value == b->value; }
     static bool isSameBlockValue(_Block3_mh* a, _Block3_mh* b) { return a->value == b->value; }
