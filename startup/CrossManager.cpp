@@ -14,10 +14,13 @@
 #include "http/Response.h"
 #include "javabridge/Jni.h"
 #include "startup/CacheName.h"
+#include "startup/CountryFilter.h"
 #include "startup/JavaStatic.h"
 #include "startup/JsonRead.h"
 
 namespace {
+
+using countryfilter::isEmptyValue;
 
 constexpr const char* kCrossClass = "com/tovelan/util/CrossManager";
 
@@ -167,18 +170,6 @@ extern "C" JNIEXPORT jint JNICALL Java_com_tovelan_util_CrossManager_NativeCross
 
 namespace {
 
-bool isEmptyValue(const std::string& s) { return s.empty() || tnutils::iequals(s, "empty"); }
-bool isOpenList(const std::string& s) { return isEmptyValue(s) || tnutils::iequals(s, "all"); }
-
-bool listHasCountry(const std::string& list, const std::string& country) {
-    std::vector<std::string> items;
-    CrossManager::parse(items, list, '|');
-    const std::string code = country.substr(0, 2);
-    for (const std::string& item : items)
-        if (tnutils::iequals(item.substr(0, 2), code)) return true;
-    return false;
-}
-
 bool beginsWith(const std::string& s, const char* prefix) {
     const size_t n = std::strlen(prefix);
     return s.size() >= n && tnutils::iequals(s.substr(0, n), prefix);
@@ -207,13 +198,7 @@ bool CrossManager::imageNameUsable(const std::string& url) {
 }
 
 void CrossManager::parse(std::vector<std::string>& out, const std::string& text, char delimiter) {
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(delimiter, start);
-        if (end == std::string::npos) end = text.size();
-        out.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
+    tnutils::parse(out, text, delimiter);
 }
 
 void CrossManager::addEntry(int index, const std::string& url, const std::string& package) {
@@ -268,17 +253,8 @@ void CrossManager::setCrossJson(const std::string& json) {
             const std::string url = jsonread::str(entry, urlKey, "empty");
             const std::string package = jsonread::str(entry, packageKey, "empty");
             if (isEmptyValue(url) || isEmptyValue(package)) continue;
-            const bool allowOpen = isOpenList(allow);
-            const bool denyOpen = isOpenList(denied);
-            if (!(allowOpen && denyOpen) && country.empty()) continue;
             if (tnutils::iequals(package, ownId)) continue;
-            bool keep;
-            if (allowOpen && denyOpen)
-                keep = true;
-            else if (!allowOpen)
-                keep = listHasCountry(allow, country);
-            else
-                keep = !listHasCountry(denied, country);
+            const bool keep = countryfilter::keeps(allow, denied, country);
             if (!keep || !imageNameUsable(url)) continue;
             addEntry(kept++, url, package);
         }

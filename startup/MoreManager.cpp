@@ -13,6 +13,7 @@
 #include "http/Response.h"
 #include "javabridge/Jni.h"
 #include "startup/CacheName.h"
+#include "startup/CountryFilter.h"
 #include "startup/JsonRead.h"
 #include "startup/StartupConfig.h"
 
@@ -20,20 +21,9 @@ _EtcImgInfo g_etcInfo[ETC_COUNT];
 
 namespace {
 
+using countryfilter::isEmptyValue;
+
 bool beginsWithNone(const std::string& s) { return s.size() >= 4 && tnutils::iequals(s.substr(0, 4), "none"); }
-
-bool isEmptyValue(const std::string& s) { return s.empty() || tnutils::iequals(s, "empty"); }
-
-bool isOpenList(const std::string& s) { return isEmptyValue(s) || tnutils::iequals(s, "all"); }
-
-bool listHasCountry(const std::string& list, const std::string& country) {
-    std::vector<std::string> items;
-    MoreManager::parse(items, list, '|');
-    const std::string code = country.substr(0, 2);
-    for (const std::string& item : items)
-        if (tnutils::iequals(item.substr(0, 2), code)) return true;
-    return false;
-}
 
 bool imageLoads(const std::string& path) {
     return !path.empty() && engine::Sprite::createFromFile(path) != nullptr;
@@ -167,17 +157,8 @@ void MoreManager::setMoreJson(std::string json) {
             std::string url = jsonread::str(app, "IMG_URL", "empty");
 
             if (isEmptyValue(id) || isEmptyValue(url)) continue;
-            const bool allowOpen = isOpenList(allow);
-            const bool denyOpen = isOpenList(denied);
-            if (!(allowOpen && denyOpen) && m_country.empty()) continue;
             if (tnutils::iequals(id, m_ownId)) continue;
-            bool keep;
-            if (allowOpen && denyOpen)
-                keep = true;
-            else if (!allowOpen)
-                keep = listHasCountry(allow, m_country);
-            else
-                keep = !listHasCountry(denied, m_country);
+            const bool keep = countryfilter::keeps(allow, denied, m_country);
             if (!keep) continue;
 
             url += m_imgExt;
@@ -307,13 +288,7 @@ void MoreManager::getIconlist(_IconInfo (&icons)[12], _MoreEtcImgInfo& art) {
 }
 
 void MoreManager::parse(std::vector<std::string>& out, const std::string& text, char delimiter) {
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(delimiter, start);
-        if (end == std::string::npos) end = text.size();
-        out.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
+    tnutils::parse(out, text, delimiter);
 }
 
 void MoreManager::setPackagename(char* id) {
