@@ -22,10 +22,10 @@ class Logo : public TnLayer {
 
     void onEnterTransitionDone() override;
     void onExitTransitionStart() override;
-    void onTouchesBegan(const std::vector<engine::Touch*>& touches, engine::Event* event) override {}
-    void onTouchesMoved(const std::vector<engine::Touch*>& touches, engine::Event* event) override {}
-    void onTouchesEnded(const std::vector<engine::Touch*>& touches, engine::Event* event) override {}
-    void onTouchesCancelled(const std::vector<engine::Touch*>& touches, engine::Event* event) override {}
+    void onTouchesBegan(const std::vector<engine::Touch*>&, engine::Event*) override {}
+    void onTouchesMoved(const std::vector<engine::Touch*>&, engine::Event*) override {}
+    void onTouchesEnded(const std::vector<engine::Touch*>&, engine::Event*) override {}
+    void onTouchesCancelled(const std::vector<engine::Touch*>&, engine::Event*) override {}
 
     std::string typeNameForTests() const override { return "Logo"; }
 
