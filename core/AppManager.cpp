@@ -20,6 +20,7 @@
 #include "engine/Scheduler.h"
 #include "engine/ShaderProgram.h"
 #include "engine/View.h"
+#include "foundation/tnutils.h"
 #include "foundation/ByteOrder.h"
 #include "startup/ImageDownloader.h"
 
@@ -39,14 +40,7 @@ bool s_tasksOpen = false;
 engine::Scheduler* scheduler() { return engine::Director::getInstance()->getScheduler(); }
 
 void addShader(const char* name, const char* fragment) {
-    using engine::ShaderProgram;
-    ShaderProgram* program = new ShaderProgram();
-    program->initWithFiles("raw/vertex.vsh", fragment);
-    program->bindAttribute(ShaderProgram::ATTRIBUTE_POSITION, ShaderProgram::VERTEX_ATTRIB_POSITION);
-    program->bindAttribute(ShaderProgram::ATTRIBUTE_COLOR, ShaderProgram::VERTEX_ATTRIB_COLOR);
-    program->bindAttribute(ShaderProgram::ATTRIBUTE_TEX_COORD, ShaderProgram::VERTEX_ATTRIB_TEX_COORD);
-    program->link();
-    program->updateUniforms();
+    engine::ShaderProgram* program = tnutils::buildEffectProgram(fragment);
     engine::ProgramCache::getInstance()->addProgram(program, name);
     program->release();
 }

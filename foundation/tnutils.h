@@ -7,6 +7,7 @@
 
 namespace engine {
 class Sprite;
+class ShaderProgram;
 }
 
 // A broken-down time: milliseconds since 1970-01-01 00:00:00.000 of one wall clock,
@@ -70,6 +71,9 @@ bool saveFile(const char* name, void* data, int length);
 unsigned char* loadFile(const char* name, const char* mode, unsigned long* length);  // delete[] the result
 
 // ---- sprite shader effects ----
+// A program of the common vertex shader and the given fragment shader, attributes bound and linked;
+// the caller owns the one reference.
+engine::ShaderProgram* buildEffectProgram(const char* fragment);
 void selectSprite(engine::Sprite* sprite);
 void selectSprite2(engine::Sprite* sprite);
 void graySprite(engine::Sprite* sprite);

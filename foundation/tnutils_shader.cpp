@@ -6,13 +6,9 @@
 
 namespace tnutils {
 
-namespace {
-
-using engine::ProgramState;
-using engine::ShaderProgram;
-
 // Every call builds a fresh program: effects are applied once when a sprite is made.
-ShaderProgram* buildProgram(const char* fragment) {
+engine::ShaderProgram* buildEffectProgram(const char* fragment) {
+    using engine::ShaderProgram;
     ShaderProgram* program = new ShaderProgram();
     program->initWithFiles("raw/vertex.vsh", fragment);
     program->bindAttribute(ShaderProgram::ATTRIBUTE_POSITION, ShaderProgram::VERTEX_ATTRIB_POSITION);
@@ -23,16 +19,22 @@ ShaderProgram* buildProgram(const char* fragment) {
     return program;
 }
 
+namespace {
+
+using engine::ProgramState;
+using engine::ShaderProgram;
+
+
 void applyPlain(engine::Sprite* sprite, const char* fragment) {
     if (sprite == nullptr) return;
-    ShaderProgram* program = buildProgram(fragment);
+    ShaderProgram* program = buildEffectProgram(fragment);
     sprite->setProgram(program);
     program->release();  // the sprite's reference keeps it
 }
 
 void applyBlur(engine::Sprite* sprite, const char* fragment) {
     if (sprite == nullptr) return;
-    ShaderProgram* program = buildProgram(fragment);
+    ShaderProgram* program = buildEffectProgram(fragment);
     ProgramState* state = ProgramState::forProgram(program);
     sprite->setProgram(program);
     sprite->setProgramState(state);
