@@ -7,10 +7,7 @@
 #include "engine/FileService.h"
 #include "engine/SpriteFrame.h"
 #include "engine/Texture.h"
-#if __has_include("engine/Skeleton.h")
 #include "engine/Skeleton.h"
-#define CORE_HAS_SKELETON 1
-#endif
 
 const char* const AppManager::s_startupSheets[6] = {"common.plist",    "nopolygon.plist",    "lang.plist",
                                                     "mh/common.plist", "mh/nopolygon.plist", "mh/lang.plist"};
@@ -98,7 +95,6 @@ engine::Vector<engine::SpriteFrame*> AppManager::getAnimation(const char* format
 
 engine::skel::SkeletonNode* AppManager::createWithFile(const std::string& json, const std::string& atlas,
                                                        float scale) {
-#ifdef CORE_HAS_SKELETON
     using namespace engine::skel;
     SkeletonData* data = nullptr;
     auto cached = m_skeletonCache.find(json);
@@ -123,19 +119,13 @@ engine::skel::SkeletonNode* AppManager::createWithFile(const std::string& json, 
         m_skeletonAtlases.push_back(loadedAtlas);
     }
     return SkeletonNode::createWithData(data);
-#else
-    (void)json, (void)atlas, (void)scale;
-    return nullptr;
-#endif
 }
 
 void AppManager::cleanupCache() {
-#ifdef CORE_HAS_SKELETON
     using namespace engine::skel;
     for (auto& entry : m_skeletonCache) SkeletonData::dispose(entry.second);
     for (AttachmentLoader* loader : m_attachmentLoaders) AttachmentLoader::dispose(loader);
     for (Atlas* atlas : m_skeletonAtlases) Atlas::dispose(atlas);
-#endif
     m_skeletonCache.clear();
     m_attachmentLoaders.clear();
     m_skeletonAtlases.clear();

@@ -21,26 +21,11 @@
 #include "http/FakeTransport.h"
 #include "realtime/Standin.h"
 
-#if __has_include("engine/FileService.h")
 #include "engine/FileService.h"
-#define TESTKIT_HAS_FILES 1
-#endif
-#if __has_include("engine/KeyValueStore.h")
 #include "engine/KeyValueStore.h"
-#define TESTKIT_HAS_STORE 1
-#endif
-#if __has_include("engine/Sprite.h")
 #include "engine/Sprite.h"
-#define TESTKIT_HAS_SPRITE 1
-#endif
-#if __has_include("engine/Label.h")
 #include "engine/Label.h"
-#define TESTKIT_HAS_LABEL 1
-#endif
-#if __has_include("engine/Menu.h")
 #include "engine/Menu.h"
-#define TESTKIT_HAS_MENU 1
-#endif
 
 namespace fs = std::filesystem;
 using namespace engine;
@@ -210,10 +195,8 @@ World::World(const WorldOptions& options) : _options(options) {
         const char* src = std::getenv("GAME_SOURCE_DIR");
         if (src && *src && fs::is_directory(std::string(src) + "/assets", ec)) _assetRoot = std::string(src) + "/assets";
     }
-#ifdef TESTKIT_HAS_FILES
     if (!_assetRoot.empty()) FileService::getInstance()->setAssetRoot(_assetRoot);
     FileService::getInstance()->setWritablePath(_writableDir);
-#endif
     Clock::setFixed(options.clockEpoch);
 
     Director* d = Director::getInstance();
@@ -460,18 +443,12 @@ bool World::isOfType(Node* node, const std::string& name) {
     if (name == "Scene") return dynamic_cast<Scene*>(node) != nullptr;
     if (name == "Layer") return dynamic_cast<Layer*>(node) != nullptr;
     if (name == "ColorLayer") return dynamic_cast<ColorLayer*>(node) != nullptr;
-#ifdef TESTKIT_HAS_SPRITE
     if (name == "Sprite") return dynamic_cast<Sprite*>(node) != nullptr;
     if (name == "NineSliceSprite") return dynamic_cast<NineSliceSprite*>(node) != nullptr;
-#endif
-#ifdef TESTKIT_HAS_LABEL
     if (name == "Label") return dynamic_cast<Label*>(node) != nullptr;
-#endif
-#ifdef TESTKIT_HAS_MENU
     if (name == "Menu") return dynamic_cast<Menu*>(node) != nullptr;
     if (name == "MenuItem") return dynamic_cast<MenuItem*>(node) != nullptr;
     if (name == "SpriteMenuItem") return dynamic_cast<SpriteMenuItem*>(node) != nullptr;
-#endif
     return node->typeNameForTests() == name || demangled(node) == name;
 }
 
@@ -483,9 +460,7 @@ std::string World::labelText(Node* node) {
         for (const auto& f : registry().texts)
             if (f(node, &out)) return out;
     }
-#ifdef TESTKIT_HAS_LABEL
     if (auto* l = dynamic_cast<Label*>(node)) return l->getString();
-#endif
     return {};
 }
 
@@ -497,13 +472,9 @@ std::string World::frameName(Node* node) {
         for (const auto& f : registry().frames)
             if (f(node, &out)) return out;
     }
-#ifdef TESTKIT_HAS_SPRITE
     if (auto* s = dynamic_cast<Sprite*>(node)) return s->getFrameName();
     if (auto* s = dynamic_cast<NineSliceSprite*>(node)) return s->getFrameName();
-#endif
-#ifdef TESTKIT_HAS_MENU
     if (auto* m = dynamic_cast<SpriteMenuItem*>(node)) return frameName(m->getShownImage());
-#endif
     return {};
 }
 
@@ -591,11 +562,7 @@ std::string World::diagnosticsText() const {
 }
 
 KeyValueStore* World::settings() const {
-#ifdef TESTKIT_HAS_STORE
     return KeyValueStore::getInstance();
-#else
-    return nullptr;
-#endif
 }
 
 AudioPlayer& World::audio() const { return *AudioPlayer::getInstance(); }

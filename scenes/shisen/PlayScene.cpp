@@ -4,11 +4,8 @@
 
 #include "board/StageSolver.h"
 #include "engine/engine.h"
-#include "scenes/PlayScreen.h"
-#if __has_include("foundation/TNZoomScrollView.h")
 #include "foundation/TNZoomScrollView.h"
-#define SS_HAVE_ZOOM 1
-#endif
+#include "scenes/PlayScreen.h"
 
 int PlayScene::m_gamemode = 0;
 int PlayScene::m_stageIdx = 0;
@@ -48,9 +45,7 @@ void PlayScene::onExitTransitionStart() {
 bool PlayScene::isTouchSwitchOn() const { return m_touchListener && m_touchListener->isEnabled(); }
 
 float PlayScene::baseScale() const {
-#ifdef SS_HAVE_ZOOM
     if (m_boardScroll) return m_boardScroll->m_zoom;
-#endif
     return 1.0f;
 }
 
