@@ -144,7 +144,7 @@ void BlockData::selectThis() {
     engine::Node* layer = solver->scene ? solver->scene->m_effectFollowLayer : nullptr;
     engine::skel::SkeletonNode* fx = gameServices()->createWithFile("spine/ui.json", "spine/ui.atlas", 1.0f);
     if (!fx || !layer) return;
-    fx->setPosition(image->getPosition().x + 33.0f, image->getPosition().y + 42.0f);
+    fx->setPosition(image->getPosition());  // the image stands at the tile's centre
     layer->addChild(fx);
     fx->setAnimation(0, "tile_light1", false);
     fx->setCompleteListener([fx](engine::skel::TrackEntry*) {
@@ -333,7 +333,7 @@ void BlockData::burst() {
     engine::Node* layer = solver && solver->scene ? solver->scene->m_effectFollowLayer : nullptr;
     engine::skel::SkeletonNode* fx = gameServices()->createWithFile("spine/ui.json", "spine/ui.atlas", 1.0f);
     if (fx && layer) {
-        if (image) fx->setPosition(image->getPositionX() + 33.0f, image->getPositionY() + 42.0f);
+        if (image) fx->setPosition(image->getPosition());
         layer->addChild(fx);
         if (matchEffect) {
             fx->setAnimation(0, "ingame_boom", false);

@@ -22,10 +22,9 @@ namespace {
 GameServices* svc() { return gameServices(); }
 void sound(const char* key) { svc()->playSoundEffect(key); }
 
-// Frame times summed in float fall a hair short of a whole number of seconds; thresholds allow
-// for it so that a wait of a whole number of frames ends on that frame.
-constexpr float kTimeEps = 1e-4f;
-bool reached(float t, float limit) { return t + kTimeEps >= limit; }
+// Waits compare the float sum of the frame times itself: sixty 1/60 s frames sum to a hair
+// under one second, so a one-second wait ends on the 61st frame.
+bool reached(float t, float limit) { return t >= limit; }
 
 void setShown(engine::Node* n, bool on) {
     if (n) n->setVisible(on);
@@ -244,14 +243,20 @@ void StageSolver::initData() {
 void StageSolver::initBlocks() { allocBoard(stageData->rowCount, stageData->colCount); }
 
 StageSolver* StageSolver::resetBlock() {
-    if (stageData->tileCount <= 0) return this;
+    // Every reset starts without a layout: a record that deals nothing must not leave the
+    // previous deal's count (or queue) behind, or an empty board would be played and booked.
+    m_dealt = 0;
+    if (stageData->tileCount <= 0) {
+        createQueue.clear();
+        return this;
+    }
     ai->init();
     ai->setBoard(stageData);
     remaining = stageData->tileCount;
     targetPairs = stageData->targetPairs;
     if (!hasBoard()) initBlocks();
     const int queued = planDeal(*stageData, createQueue);
-    if (queued > 0) m_dealt = queued;
+    m_dealt = queued;
     return this;
 }
 

@@ -114,9 +114,7 @@ bool StageSolverAI::doAi(float dt, float pace, int* f1, int* r1, int* c1, int* f
     if (pace > aiPaceMax) aiPaceMax = pace;
     if (aiRemoved == aiTotal) return false;
     aiTimer += dt;
-    // Frame times summed in float fall a hair short of a whole interval; a small tolerance keeps
-    // an interval that is a whole number of frames on that frame.
-    if (aiTimer + 1e-4f < aiInterval) return false;
+    if (aiTimer < aiInterval) return false;
     aiTimer -= aiInterval;
 
     int k = static_cast<int>(tnutils::rand() % 30);

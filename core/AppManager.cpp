@@ -310,7 +310,10 @@ int AppManager::stageRecordCount(const char* file) {
 // ---------------------------------------------------------------- clock and timers
 
 void AppManager::tick(float dt) {
-    m_clockMs += static_cast<int64_t>(static_cast<double>(dt) * 1000.0);
+    // A single-precision product, truncated: 0.017 s adds 17 ms, where a double product would
+    // give 16.
+    const float ms = dt * 1000.0f;
+    m_clockMs += static_cast<int64_t>(ms);
 }
 
 void AppManager::setSvrTimeMs(long long seconds) {

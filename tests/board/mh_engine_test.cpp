@@ -569,6 +569,37 @@ TEST_F(MhEngine, NoLayoutNeverStartsOrBooks) {
     EXPECT_EQ(g3.solver->createQueue.size(), 4u);
 }
 
+// A record without tiles leaves the engine without a layout, fresh or reused after a cleared
+// board: no game on an empty board, nothing booked or saved.
+TEST_F(MhEngine, RecordWithoutTilesLeavesFreshAndReusedEnginesWithoutALayout) {
+    assets.writeFile("mh_stage_all.dat", {flat(4), {}, flat(4)});
+    for (bool reused : {false, true}) {
+        MhGame g(0, reused ? 0 : 1);
+        g.services.stageFileCount = 3;
+        g.services.stageCount = 3;
+        if (reused) {
+            g.startToPlay();
+            while (g.solver->remaining > 0) {
+                ASSERT_TRUE(g.tapAPair());
+                g.frames(60);
+            }
+            ASSERT_TRUE(g.until([&] { return g.solver->state == S::kFinal; }));
+            ASSERT_EQ(g.services.get(MhFakeServices::key("cleared", 0, 0, 0)), 1);
+            PlayScene_mh::m_stageIdx = 1;
+        }
+        const int saves = g.services.saves;
+        g.solver->initGame();
+        g.solver->resetGame();
+        EXPECT_FALSE(g.solver->hasLayout()) << reused;
+        g.solver->changeState(S::kReady);
+        g.frames(400);
+        g.solver->startGame();
+        g.frames(200);
+        EXPECT_EQ(g.services.saves, saves) << reused;
+        EXPECT_EQ(g.services.get(MhFakeServices::key("cleared", 0, 0, 1)), 0) << reused;
+    }
+}
+
 // Tiles really placed are what counts: a repeated code places one tile, an odd layout loses its
 // first cell, and the game stays winnable.
 TEST_F(MhEngine, RepeatedCodesDealOnlyPlacedTilesAndCanBeWon) {

@@ -29,9 +29,17 @@ TEST(SsAi, FirstRemovalAfterTheStartIntervalAndFasterNearTheEnd) {
     ai.setBoard(&rec);
     ASSERT_EQ(ai.aiTotal, 40);
     const float dt = 1.0f / 60.0f;
-    int frames = 0;
+    int frames = 1;
     while (!step(ai, dt).acted) ++frames;
-    EXPECT_NEAR((frames + 1) * dt, 1.9f, dt);
+    // The frame on which the float sum of the frame times reaches 1.9 s: the 115th.
+    float sum = 0;
+    int expected = 0;
+    while (sum < 1.9f) {
+        sum += dt;
+        ++expected;
+    }
+    EXPECT_EQ(expected, 115);
+    EXPECT_EQ(frames, expected);
     EXPECT_EQ(ai.aiRemoved, 2);
     EXPECT_LE(ai.aiInterval, 3.15f);
     EXPECT_GE(ai.aiInterval, 0.65f);

@@ -113,6 +113,56 @@ TEST_F(SsEngine, NoMoveLeftOffersAContinueAndALossIsBooked) {
     EXPECT_EQ(g.services.countEvent("sound:SND_GAME_RESULT_FAIL"), 1);
 }
 
+// Frames of 1/60 s until their float sum reaches the wait: 61 for 1 s and 91 for 1.5 s, since
+// sixty such frames sum to a hair under one second.
+int framesToReach(float wait) {
+    const float dt = 1.0f / 60.0f;
+    float t = 0;
+    int n = 0;
+    while (t < wait) {
+        t += dt;
+        ++n;
+    }
+    return n;
+}
+
+TEST_F(SsEngine, WaitsEndOnTheFrameTheirTimeSumReachesThem) {
+    ASSERT_EQ(framesToReach(1.0f), 61);
+    assets.writeFile("stage_all.dat", {kSealed, kSealed});
+    const SsLayout ten{10, 1, 1, 1, "1111111111"};
+    assets.writeFile("stage_a_all.dat", std::vector<SsLayout>(25, ten));
+    auto framesIn = [](SsGame& g, int s) {
+        int n = 0;
+        while (g.solver->state == s && n < 1000) {
+            g.frame();
+            ++n;
+        }
+        return n;
+    };
+    {
+        SsGame g(0, 1);
+        g.solver->initGame();
+        g.solver->resetGame();
+        g.solver->changeState(S::kReady);
+        ASSERT_TRUE(g.until([&] { return g.solver->state == S::kNoMoves; }, 400));
+        EXPECT_EQ(framesIn(g, S::kNoMoves), framesToReach(1.0f));
+        EXPECT_EQ(g.solver->state, S::kNoMovesOffer);
+        g.solver->endGame(false, false);
+        EXPECT_EQ(framesIn(g, S::kBookkeeping), framesToReach(1.5f));
+        EXPECT_EQ(g.solver->state, S::kLost);
+    }
+    {
+        SsGame g(2, 0);
+        g.startToPlay();
+        ASSERT_EQ(g.solver->state, S::kPlay);
+        g.solver->elapsed = 59.99f;
+        ASSERT_TRUE(g.until([&] { return g.solver->state == S::kTimeOver; }, 5));
+        // Time over is entered before the frame's state step, which already counts that frame.
+        EXPECT_EQ(framesIn(g, S::kTimeOver) + 1, framesToReach(1.0f));
+        EXPECT_EQ(g.solver->state, S::kArcadeTimeOver);
+    }
+}
+
 TEST_F(SsEngine, ArcadePointsItemsNextBoardAndTimeOver) {
     const SsLayout ten{10, 1, 1, 1, "1111111111"};
     assets.writeFile("stage_a_all.dat", std::vector<SsLayout>(25, ten));
@@ -547,6 +597,42 @@ TEST_F(SsEngine, ReusedEngineDealsItsPreviousLayoutWhenNothingLoads) {
     EXPECT_EQ(g.solver->tileList.size(), 8u);
 }
 
+// A record without tiles leaves the engine without a layout, fresh or reused after a cleared
+// board: no game on an empty board, nothing booked or saved.
+TEST_F(SsEngine, RecordWithoutTilesLeavesFreshAndReusedEnginesWithoutALayout) {
+    const SsLayout empty{4, 2, 1, 1, "00000000"};
+    assets.writeFile("stage_all.dat", {kTwoRows, empty, kTwoRows});
+    for (bool reused : {false, true}) {
+        SsGame g(0, reused ? 0 : 1);
+        g.services.stageFileCount = 3;
+        g.services.stageCount = 3;
+        if (reused) {
+            g.startToPlay();
+            while (g.solver->remaining > 0) {
+                ASSERT_TRUE(g.tapAPair());
+                g.frames(2);
+            }
+            ASSERT_TRUE(g.until([&] { return g.solver->state == S::kFinal; }));
+            ASSERT_EQ(g.services.get(SsFakeServices::key("cleared", 0, 0, 0)), 1);
+            PlayScene::m_stageIdx = 1;
+        }
+        const int saves = g.services.saves;
+        g.scene->calls.clear();
+        g.solver->initGame();
+        g.solver->resetGame();
+        EXPECT_FALSE(g.solver->hasLayout()) << reused;
+        EXPECT_EQ(g.solver->stageData->tileCount, 0);
+        g.solver->changeState(S::kReady);
+        g.frames(400);
+        EXPECT_NE(g.solver->state, S::kBookkeeping) << reused;
+        EXPECT_NE(g.solver->state, S::kFinal) << reused;
+        EXPECT_EQ(g.services.saves, saves) << reused;
+        EXPECT_EQ(g.services.get(SsFakeServices::key("cleared", 0, 0, 1)), 0) << reused;
+        EXPECT_EQ(g.services.get(SsFakeServices::key("open", 0, 0, 2)), 0) << reused;
+        EXPECT_EQ(g.scene->count("showEffectLayer"), 1) << reused;  // only the start overlay
+    }
+}
+
 TEST_F(SsEngine, TutorialStagesAndTheirMark) {
     assets.writeFile("stage_all.dat", {kTwoRows});
     SsGame g(0, 4);
@@ -672,6 +758,56 @@ TEST_F(SsEngine, EffectsThroughAWholeGameAndTheMissileGuides) {
     step(120);
     EXPECT_EQ(fx->getChildren().size(), before);  // every one-shot effect has gone
     EXPECT_EQ(g.services.get(SsFakeServices::key("cleared", 0, 0, 1)), 1);
+}
+
+// The skeleton effects on the effect layer that play the named animation, by position.
+using XY = std::pair<float, float>;
+std::vector<XY> effectsPlaying(engine::Node* layer, const std::string& name) {
+    std::vector<XY> at;
+    for (engine::Node* n : layer->getChildren()) {
+        auto* sk = dynamic_cast<engine::skel::SkeletonNode*>(n);
+        engine::skel::TrackEntry* e = sk ? sk->getCurrent(0) : nullptr;
+        if (e && e->getAnimation() && e->getAnimation()->getName() == name)
+            at.push_back({sk->getPositionX(), sk->getPositionY()});
+    }
+    std::sort(at.begin(), at.end());
+    return at;
+}
+
+XY imageAt(const BlockData* t) { return {t->image->getPositionX(), t->image->getPositionY()}; }
+
+TEST_F(SsEngine, SelectionFlashAndRemovalBurstsSitOnTheirTiles) {
+    assets.writeFile("stage_all.dat", {kTwoRows, kTwoRows});
+    SsGame g(0, 1, false, true);
+    g.startToPlay();
+    ASSERT_EQ(g.solver->state, S::kPlay);
+    engine::Node* fx = g.scene->m_effectFollowLayer;
+    g.solver->checkBlockState();
+    ASSERT_FALSE(g.solver->pairList.empty());
+    const auto p = g.solver->pairList.front();
+    BlockData* a = g.tile(p.y1, p.x1);
+    BlockData* b = g.tile(p.y2, p.x2);
+    std::vector<XY> pair = {imageAt(a), imageAt(b)};
+    std::sort(pair.begin(), pair.end());
+    // The image stands at the tile's placement, the point its connecting line starts from.
+    EXPECT_EQ(imageAt(a), XY(g.solver->tileX(p.x1), g.solver->tileY(p.y1)));
+
+    ASSERT_TRUE(g.tap(a));
+    EXPECT_EQ(effectsPlaying(fx, "tile_light1"), std::vector<XY>{imageAt(a)});
+    ASSERT_TRUE(g.tap(b));
+    ASSERT_TRUE(g.until([&] { return !effectsPlaying(fx, "ingame_boom").empty(); }, 60));
+    EXPECT_EQ(effectsPlaying(fx, "ingame_boom"), pair);
+
+    // The item burst of a one-tile bomb sits on its tiles too.
+    g.frames(30);
+    g.services.store[SsFakeServices::key("app", 0, 4)] = 1;
+    g.solver->setRemoveOne(true);
+    BlockData* c = g.solver->tileList.front();
+    const XY atC = imageAt(c);
+    ASSERT_TRUE(g.tap(c));
+    ASSERT_TRUE(g.until([&] { return !effectsPlaying(fx, "tile_boomlight").empty(); }, 60));
+    const std::vector<XY> items = effectsPlaying(fx, "tile_boomlight");
+    EXPECT_EQ(std::count(items.begin(), items.end(), atC), 1);
 }
 
 TEST_F(SsEngine, DealCreatesNineTilesAFrameAndFinishesInTheLast) {

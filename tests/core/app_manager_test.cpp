@@ -60,6 +60,18 @@ TEST_F(CoreTest, ClockStartsAtWholeSecondsAndTicksInTruncatedMilliseconds) {
     EXPECT_EQ(m->m_clockMs - start, 16);
     for (int i = 1; i < 60; ++i) m->tick(0.0166f);
     EXPECT_EQ(m->m_clockMs - start, 960);
+
+    // Frame times whose product rounds up to a whole millisecond in single precision (and lies
+    // just below it in double precision) count that whole millisecond.
+    const struct {
+        float dt;
+        int64_t ms;
+    } frames[] = {{0.017f, 17}, {0.015f, 15}};
+    for (const auto& f : frames) {
+        const int64_t before = m->m_clockMs;
+        m->tick(f.dt);
+        EXPECT_EQ(m->m_clockMs - before, f.ms) << f.dt;
+    }
 }
 
 TEST_F(CoreTest, ClockAdvancesOnlyWithSchedulerFrames) {

@@ -244,6 +244,17 @@ TEST_F(SaveFileTest, GarbageInEveryFileStartsFresh) {
     EXPECT_FLOAT_EQ(manager->m_saveData_mh->getAppData(0, 1), 250.f);
     EXPECT_EQ(manager->m_saveData->getSingleStageLocked(0, 0, 0), 1);
     EXPECT_EQ(manager->m_saveData->getAppDataInt(0, 3), 3);
+    // So does a Shisen-sho file that is missing on a later run.
+    manager->m_saveData->setSingleStageCleared(0, 0, 0, 1);
+    manager->saveSaveData();
+    std::remove(path("scsave.sav").c_str());
+    relaunch();
+    EXPECT_FLOAT_EQ(manager->m_saveData_mh->getAppData(0, 1), 250.f);
+    EXPECT_EQ(manager->m_saveData->getSingleStageLocked(0, 0, 0), 1);
+    EXPECT_EQ(manager->m_saveData->getSingleStageCleared(0, 0, 0), 0);
+    EXPECT_EQ(manager->m_saveData->getAppDataInt(0, 3), 3);
+    EXPECT_EQ(manager->m_saveData->getAppDataInt(2, 1), 1);
+    EXPECT_FALSE(readRaw("scsave.sav").empty());
 }
 
 TEST_F(SaveFileTest, OwnerCheckFindsTheUsersOwnFile) {
