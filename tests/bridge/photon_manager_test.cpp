@@ -132,6 +132,31 @@ TEST_F(PhotonTest, GameTextsAndRecordsReachTheOpponent) {
     for (const auto& r : got) EXPECT_EQ(r.code, 0);
 }
 
+// The largest payload is 32,767 bytes in both directions; one byte more is neither sent (as a
+// text or as bytes) nor taken from the opponent.
+TEST_F(PhotonTest, PayloadsUpTo32767BytesTravelBothWays) {
+    matched();
+    const std::string textAt(32767, 'a'), textOver(32768, 'b');
+    std::vector<uint8_t> bytesAt(32767, 'c'), bytesOver(32768, 'd');
+    sendText(textAt);
+    sendText(textOver);
+    sendMultiByte(bytesAt.data(), static_cast<unsigned>(bytesAt.size()));
+    sendMultiByte(bytesOver.data(), static_cast<unsigned>(bytesOver.size()));
+    sendText("end");
+    ASSERT_TRUE(until([&] { return !peer->received().empty() && peer->received().back().text() == "end"; }));
+    const auto& got = peer->received();
+    ASSERT_EQ(got.size(), 4u);  // the introduction, then the two payloads at the limit and "end"
+    EXPECT_EQ(got[1].text(), textAt);
+    EXPECT_EQ(got[2].bytes, bytesAt);
+
+    peer->sendText(textAt);
+    peer->sendText(textOver);
+    peer->sendText("end");
+    ASSERT_TRUE(until([&] { return !seen.messages.empty() && seen.messages.back() == "end"; }));
+    ASSERT_EQ(seen.messages.size(), 2u);
+    EXPECT_EQ(seen.messages[0], textAt);
+}
+
 TEST_F(PhotonTest, LeavingEndsWithOneDisconroomAndANewMatchIsAccepted) {
     matched();
     send("leavematch");
