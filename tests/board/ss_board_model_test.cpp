@@ -30,7 +30,9 @@ TEST_F(SsModel, QuickAndFullCountsDifferByTheirPartnerChoice) {
     b.model.pairsPerKind = 2;
     EXPECT_EQ(b.model.getEliminations(), 2);
     EXPECT_EQ(b.model.pairCount, 2);
-    // 13 tiles or a kind with three pairs: the quick count.
+    // 12 tiles still take the full count; 13 tiles or a kind with three pairs the quick one.
+    b.model.remaining = 12;
+    EXPECT_EQ(b.model.getEliminations(), 2);
     b.model.remaining = 13;
     EXPECT_EQ(b.model.getEliminations(), 1);
     b.model.remaining = 4;
