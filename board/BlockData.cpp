@@ -19,8 +19,6 @@ engine::Sprite* makeSprite(const char* name) {
 
 void sound(const char* key) { gameServices()->playSoundEffect(key); }
 
-constexpr float kEps = 1e-6f;
-
 }  // namespace
 
 BlockData::BlockData(StageSolver* engine) {
@@ -320,7 +318,7 @@ void BlockData::initUndo(int type, float d1, float d2, float dl1, float dl2, flo
 bool BlockData::countDown(float* delay, float dt) {
     if (*delay <= 0) return false;
     *delay -= dt;
-    if (*delay > kEps) return true;
+    if (*delay > 0) return true;
     animTime = *delay < 0 ? -*delay : 0.0f;
     *delay = 0;
     return false;
@@ -356,13 +354,13 @@ bool BlockData::removing(float dt) {
             showRemoveLine(dt);
             if (countDown(&delay1, dt)) return true;
         }
-        if (animTime + kEps < duration1) return true;
+        if (animTime < duration1) return true;
         burst();
         return true;
     }
     if (animType == kRemovalEnd) {
         if (countDown(&delay2, dt)) return true;
-        if (animTime + kEps < duration2) return true;
+        if (animTime < duration2) return true;
     }
     animType = 0;
     animTime = 0;
@@ -373,7 +371,7 @@ bool BlockData::undoing(float dt) {
     animTime += dt;
     if (animType == kReappear) {
         if (countDown(&delay1, dt)) return true;
-        if (animTime + kEps < duration1) return true;
+        if (animTime < duration1) return true;
         if (image) image->setVisible(true);
     }
     animType = 0;
@@ -397,7 +395,7 @@ bool BlockData::shuffling(float dt) {
     animTime += dt;
     if (animType == kFlipBack) {
         if (countDown(&delay1, dt)) return true;
-        if (animTime + kEps < duration1) {
+        if (animTime < duration1) {
             if (look != kFlip1) playFlip("tile_front", kFlip1);
             return true;
         }
@@ -407,7 +405,7 @@ bool BlockData::shuffling(float dt) {
     }
     if (animType == kFlipFace) {
         if (countDown(&delay2, dt)) return true;
-        if (animTime + kEps < duration2) {
+        if (animTime < duration2) {
             if (look != kFlip2) playFlip("tile_rear", kFlip2);
             return true;
         }
@@ -528,5 +526,5 @@ void BlockData::showRemoveLine(float dt) {
             }
         }
     }
-    if (lineTime + kEps >= lineDuration) lineOn = false;
+    if (lineTime >= lineDuration) lineOn = false;
 }

@@ -163,6 +163,39 @@ TEST_F(SsEngine, WaitsEndOnTheFrameTheirTimeSumReachesThem) {
     }
 }
 
+// A shuffle's flips: 0.25 s face down, a 0.1 s pause counted down from its start, 0.25 s back
+// to the face, each phase ending on the frame its float time reaches it.
+TEST_F(SsEngine, ShuffleFlipsEndOnTheFrameTheirPhasesAreReached) {
+    const float dt = 1.0f / 60.0f;
+    int expected = 0;
+    for (float t = 0; t < 0.25f; t += dt) ++expected;  // first flip; its last frame turns to the second
+    float pause = 0.1f, t = 0;
+    for (;;) {  // the pause, then the second flip from the pause's overshoot
+        ++expected;
+        t += dt;
+        if (pause > 0) {
+            pause -= dt;
+            if (pause > 0) continue;
+            t = -pause;
+        }
+        if (t >= 0.25f) break;
+    }
+    ASSERT_EQ(expected, 15 + 7 + 15);
+
+    assets.writeFile("stage_all.dat", {kTwoRows, kTwoRows});
+    SsGame g(0, 1);
+    g.startToPlay();
+    ASSERT_EQ(g.solver->state, S::kPlay);
+    g.solver->shuffle();
+    ASSERT_EQ(g.solver->state, S::kShuffle);
+    int frames = 0;
+    while (g.solver->state == S::kShuffle && frames < 200) {
+        g.frame();
+        ++frames;
+    }
+    EXPECT_EQ(frames, expected);
+}
+
 TEST_F(SsEngine, ArcadePointsItemsNextBoardAndTimeOver) {
     const SsLayout ten{10, 1, 1, 1, "1111111111"};
     assets.writeFile("stage_a_all.dat", std::vector<SsLayout>(25, ten));
