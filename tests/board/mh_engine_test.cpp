@@ -457,9 +457,19 @@ TEST_F(MhEngine, HintBombAndShuffleItems) {
     EXPECT_FALSE(g.solver->hintOn);
     g.frames(30);
 
-    // Shuffle asked by the scene: no free-shuffle notice; back to play when all are home.
+    // Shuffle asked by the scene: no free-shuffle notice; back to play when all are home. A
+    // selection does not survive it (the tiles change places).
     const int before = g.solver->remaining;
+    g.solver->checkBlockState();
+    ASSERT_FALSE(g.solver->freeList.empty());
+    BlockData_mh* sel = g.solver->getBlock(g.solver->freeList[0].floor, g.solver->freeList[0].row,
+                                           g.solver->freeList[0].column);
+    ASSERT_TRUE(g.tap(sel));
+    ASSERT_TRUE(g.solver->hasSelection);
     ASSERT_TRUE(g.solver->shuffle(false));
+    EXPECT_FALSE(g.solver->hasSelection);
+    EXPECT_EQ(g.solver->selectedTile, nullptr);
+    EXPECT_NE(sel->look, BlockData_mh::kSelected);
     EXPECT_EQ(g.solver->state, S::kShuffle);
     EXPECT_FALSE(g.solver->freeShuffleNotice);
     g.frames(5);

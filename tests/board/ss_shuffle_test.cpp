@@ -9,8 +9,8 @@
 #include <memory>
 #include <random>
 
-#include "foundation/tnutils.h"
 #include "board/BoardModel.h"
+#include "foundation/tnutils.h"
 #include "ss_engine_fixture.h"
 
 namespace {
