@@ -579,15 +579,17 @@ TEST_F(MhEngine, NoLayoutNeverStartsOrBooks) {
     EXPECT_EQ(g3.solver->createQueue.size(), 4u);
 }
 
-// A record without tiles leaves the engine without a layout, fresh or reused after a cleared
-// board: no game on an empty board, nothing booked or saved.
+// A record without tiles leaves the engine without a layout, fresh, reused after a cleared
+// board or reset while the previous board was still being created: no game on an empty board,
+// no tile of the earlier deal, nothing booked or saved.
 TEST_F(MhEngine, RecordWithoutTilesLeavesFreshAndReusedEnginesWithoutALayout) {
-    assets.writeFile("mh_stage_all.dat", {flat(4), {}, flat(4)});
-    for (bool reused : {false, true}) {
-        MhGame g(0, reused ? 0 : 1);
-        g.services.stageFileCount = 3;
-        g.services.stageCount = 3;
-        if (reused) {
+    assets.writeFile("mh_stage_all.dat", {flat(4), {}, flat(4), flat(20)});
+    enum Before { kFresh, kAfterClear, kMidDeal };
+    for (Before before : {kFresh, kAfterClear, kMidDeal}) {
+        MhGame g(0, before == kFresh ? 1 : (before == kAfterClear ? 0 : 3));
+        g.services.stageFileCount = 4;
+        g.services.stageCount = 4;
+        if (before == kAfterClear) {
             g.startToPlay();
             while (g.solver->remaining > 0) {
                 ASSERT_TRUE(g.tapAPair());
@@ -595,18 +597,25 @@ TEST_F(MhEngine, RecordWithoutTilesLeavesFreshAndReusedEnginesWithoutALayout) {
             }
             ASSERT_TRUE(g.until([&] { return g.solver->state == S::kFinal; }));
             ASSERT_EQ(g.services.get(MhFakeServices::key("cleared", 0, 0, 0)), 1);
-            PlayScene_mh::m_stageIdx = 1;
+        } else if (before == kMidDeal) {
+            g.solver->initGame();
+            g.solver->resetGame();
+            g.solver->changeState(S::kReady);
+            g.frame();  // nine of the twenty tiles made
+            ASSERT_FALSE(g.solver->createQueue.empty());
         }
+        PlayScene_mh::m_stageIdx = 1;
         const int saves = g.services.saves;
         g.solver->initGame();
         g.solver->resetGame();
-        EXPECT_FALSE(g.solver->hasLayout()) << reused;
+        EXPECT_FALSE(g.solver->hasLayout()) << before;
         g.solver->changeState(S::kReady);
         g.frames(400);
         g.solver->startGame();
         g.frames(200);
-        EXPECT_EQ(g.services.saves, saves) << reused;
-        EXPECT_EQ(g.services.get(MhFakeServices::key("cleared", 0, 0, 1)), 0) << reused;
+        EXPECT_TRUE(g.solver->tileList.empty()) << before;
+        EXPECT_EQ(g.services.saves, saves) << before;
+        EXPECT_EQ(g.services.get(MhFakeServices::key("cleared", 0, 0, 1)), 0) << before;
     }
 }
 

@@ -630,16 +630,19 @@ TEST_F(SsEngine, ReusedEngineDealsItsPreviousLayoutWhenNothingLoads) {
     EXPECT_EQ(g.solver->tileList.size(), 8u);
 }
 
-// A record without tiles leaves the engine without a layout, fresh or reused after a cleared
-// board: no game on an empty board, nothing booked or saved.
+// A record without tiles leaves the engine without a layout, fresh, reused after a cleared
+// board or reset while the previous board was still being created: no game on an empty board,
+// no tile of the earlier deal, nothing booked or saved.
 TEST_F(SsEngine, RecordWithoutTilesLeavesFreshAndReusedEnginesWithoutALayout) {
     const SsLayout empty{4, 2, 1, 1, "00000000"};
-    assets.writeFile("stage_all.dat", {kTwoRows, empty, kTwoRows});
-    for (bool reused : {false, true}) {
-        SsGame g(0, reused ? 0 : 1);
-        g.services.stageFileCount = 3;
-        g.services.stageCount = 3;
-        if (reused) {
+    const SsLayout twenty{10, 2, 10, 1, std::string(20, '1')};
+    assets.writeFile("stage_all.dat", {kTwoRows, empty, kTwoRows, twenty});
+    enum Before { kFresh, kAfterClear, kMidDeal };
+    for (Before before : {kFresh, kAfterClear, kMidDeal}) {
+        SsGame g(0, before == kFresh ? 1 : (before == kAfterClear ? 0 : 3));
+        g.services.stageFileCount = 4;
+        g.services.stageCount = 4;
+        if (before == kAfterClear) {
             g.startToPlay();
             while (g.solver->remaining > 0) {
                 ASSERT_TRUE(g.tapAPair());
@@ -647,22 +650,29 @@ TEST_F(SsEngine, RecordWithoutTilesLeavesFreshAndReusedEnginesWithoutALayout) {
             }
             ASSERT_TRUE(g.until([&] { return g.solver->state == S::kFinal; }));
             ASSERT_EQ(g.services.get(SsFakeServices::key("cleared", 0, 0, 0)), 1);
-            PlayScene::m_stageIdx = 1;
+        } else if (before == kMidDeal) {
+            g.solver->initGame();
+            g.solver->resetGame();
+            g.solver->changeState(S::kReady);
+            g.frame();  // nine of the twenty tiles made
+            ASSERT_FALSE(g.solver->createQueue.empty());
         }
+        PlayScene::m_stageIdx = 1;
         const int saves = g.services.saves;
         g.scene->calls.clear();
         g.solver->initGame();
         g.solver->resetGame();
-        EXPECT_FALSE(g.solver->hasLayout()) << reused;
+        EXPECT_FALSE(g.solver->hasLayout()) << before;
         EXPECT_EQ(g.solver->stageData->tileCount, 0);
         g.solver->changeState(S::kReady);
         g.frames(400);
-        EXPECT_NE(g.solver->state, S::kBookkeeping) << reused;
-        EXPECT_NE(g.solver->state, S::kFinal) << reused;
-        EXPECT_EQ(g.services.saves, saves) << reused;
-        EXPECT_EQ(g.services.get(SsFakeServices::key("cleared", 0, 0, 1)), 0) << reused;
-        EXPECT_EQ(g.services.get(SsFakeServices::key("open", 0, 0, 2)), 0) << reused;
-        EXPECT_EQ(g.scene->count("showEffectLayer"), 1) << reused;  // only the start overlay
+        EXPECT_TRUE(g.solver->tileList.empty()) << before;
+        EXPECT_NE(g.solver->state, S::kBookkeeping) << before;
+        EXPECT_NE(g.solver->state, S::kFinal) << before;
+        EXPECT_EQ(g.services.saves, saves) << before;
+        EXPECT_EQ(g.services.get(SsFakeServices::key("cleared", 0, 0, 1)), 0) << before;
+        EXPECT_EQ(g.services.get(SsFakeServices::key("open", 0, 0, 2)), 0) << before;
+        EXPECT_EQ(g.scene->count("showEffectLayer"), 1) << before;  // only the start overlay
     }
 }
 
