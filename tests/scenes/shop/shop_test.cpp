@@ -128,7 +128,9 @@ TEST_F(ShopTest, EveryGoldPackBoughtByCallbackIsCreditedOnce) {
             setGold(250);
             const size_t uploads = commands("changejavadata").size();
             ASSERT_TRUE(tap(buttonOn(shop->m_goldLayer, k)));
-            world->advance(3.f);
+            // The result comes on the Java side's own thread; then the polls confirm.
+            EXPECT_TRUE(world->stepUntil([this] { return gold() != 250; }, 3.f));
+            world->advance(2.f);
             const int granted = goldpacks::goldCount(goldpacks::GoldCounts::Mahjong, k);
             EXPECT_FLOAT_EQ(gold(), 250 + granted);
             EXPECT_EQ(commands("changejavadata").size(), uploads + 1);
