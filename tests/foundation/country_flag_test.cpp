@@ -17,10 +17,11 @@ TEST(CountryFlag, KeyIsOneToEightLettersLowerCased) {
     } cases[] = {
         {"KR", "kr"}, {"us", "us"}, {"Com", "com"}, {"abcdefgh", "abcdefgh"}, {"abcdefghi", "none"},
         {"", "none"}, {"../../x", "none"}, {"k r", "none"}, {"kr1", "none"}, {"\xc3\xa9t", "none"},
-        {"kr/", "none"}, {std::string(100, 'a').c_str(), "none"},
+        {"kr/", "none"},
     };
     for (const Case& c : cases) EXPECT_EQ(countryflag::countryKey(c.country), c.key) << c.country;
     EXPECT_EQ(countryflag::countryKey(std::string("k\0r", 3)), "none");
+    EXPECT_EQ(countryflag::countryKey(std::string(100, 'a')), "none");
 }
 
 TEST(CountryFlag, PathFallsBackToNoneWhenThePictureIsMissing) {
