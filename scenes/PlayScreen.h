@@ -5,6 +5,7 @@
 
 #include <json/json.h>
 
+#include <cctype>
 #include <initializer_list>
 #include <string>
 #include <type_traits>
@@ -124,6 +125,22 @@ void sendGameEndWait(Screen& screen, int result) {
         screen.sendMsg_GameEnd(result);
         if (auto* solver = screen.m_solver) solver->changeState(std::remove_pointer_t<decltype(solver)>::kBookkeeping);
     }
+}
+
+// The flag picture of a country text: "country/<code>.webp" for 1 to 8 ASCII letters (lower-cased),
+// "country/none.webp" for anything else, so that no outside text steers the path.
+inline std::string countryFlagFile(const std::string& country) {
+    std::string code;
+    bool ok = !country.empty() && country.size() <= 8;
+    for (char c : country) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 0x80 || !std::isalpha(u)) {
+            ok = false;
+            break;
+        }
+        code += static_cast<char>(std::tolower(u));
+    }
+    return "country/" + (ok ? code : std::string("none")) + ".webp";
 }
 
 }  // namespace playscreen

@@ -1,0 +1,437 @@
+// The Mahjong play screen as a player meets it: opened through the loading layer, the deal under
+// the spinner, the count-down, and the HUD following the engine frame by frame.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/PlayerDataInfo.h"
+#include "core/VarList_mh.h"
+#include "foundation/TNZoomScrollView.h"
+#include "foundation/tnutils.h"
+#include "mh_scene_fixture.h"
+#include "scenes/PlayScreen.h"
+#include "scenes/mahjong/HudMath_mh.h"
+#include "scenes/menu/MenuScene.h"
+
+namespace {
+
+using mhtest::MhSceneTest;
+
+class MhScreen : public MhSceneTest {};
+
+TEST_F(MhScreen, SceneLayersStandInTheirDrawingOrderWithEveryOverlayHidden) {
+    ASSERT_NE(open(0, 2), nullptr);
+    std::vector<std::string> names;
+    for (engine::Node* child : play->getChildren())
+        if (dynamic_cast<engine::Layer*>(child)) names.push_back(child->getName());
+    const std::vector<std::string> expected = {
+        "rootLayer",     "hudLayer",   "emptyLayer",        "effectFollowLayer", "itemBuyLayer",
+        "messageLayer",  "continueLayer", "resultLayer",    "stageClearGiftPop", "effectLayer",
+        "tutorialLayer", "oppWaitLayer", "spinnerLayer"};
+    // The loading layer may still sit on the stack above the thirteen.
+    ASSERT_GE(names.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 13), expected);
+    for (const char* overlay : {"itemBuyLayer", "messageLayer", "continueLayer", "resultLayer", "stageClearGiftPop",
+                                "tutorialLayer", "oppWaitLayer"})
+        EXPECT_FALSE(shown(overlay)) << overlay;
+    EXPECT_EQ(play->m_pauseLayer->getParent(), nullptr) << "the pause popup waits for a pause";
+    EXPECT_EQ(play->m_pauseLayer->m_owner, play);
+}
+
+TEST_F(MhScreen, StageScreenNodesStandWhereTheTableSaysWithTheirPictures) {
+    ASSERT_NE(open(0, 2), nullptr);
+    struct Place {
+        const char* name;
+        const char* frame;
+        float x, y;
+    };
+    const Place places[] = {
+        {"background", "bg/mh/bg.webp", 360, 640},
+        {"stageTitle", "game/mh/stage_txt.webp", 332, 1129},
+        {"stageGoalPanel", "game/mh/goal_panel.webp", 76, 1100},
+        {"stageGoalTile", "game/mh/result_arcade_tile.webp", 36, 39},
+        {"stageGauge", "game/mh/gauge0.webp", 360, 1100},
+        {"stageGaugeFill", "nopolygon/mh/gauge1.webp", 0, 13},
+        {"star1", "game/mh/gauge_star0.webp", 11, 11},
+        {"versusRail", "game/mh/multi_rail.webp", 360, 1100},
+        {"spinner", "common/mh/loading.webp", 360, 790},
+        {"freeShuffleText", "common/mh/ingame_txt_freeshuffle.webp", 360, 640},
+        {"tutorialPanel", "game/mh/tutorial_panel.webp", 360, 524},
+        {"messagePanel", "common/mh/txt_panel.webp", 360, 524},
+        {"stageResultLayer", "nopolygon/mh/popup_panel.webp", 360, 554},
+        {"resultGoldLayer", "menu/mh/menu_coin_star_panel.webp", 540, 875},
+    };
+    for (const Place& p : places) {
+        engine::Node* n = node(p.name);
+        ASSERT_NE(n, nullptr) << p.name;
+        EXPECT_EQ(testkit::World::frameName(n), p.frame) << p.name;
+        EXPECT_FLOAT_EQ(n->getPositionX(), p.x) << p.name;
+        EXPECT_FLOAT_EQ(n->getPositionY(), p.y) << p.name;
+    }
+    struct Button {
+        const char* name;
+        const char* frame;
+        float x, y;
+    };
+    const Button buttons[] = {
+        {"pauseButton", "game/mh/btn_pause.webp", 684, 1106}, {"itemShuffle", "game/mh/btn_item.webp", 120, 54},
+        {"itemHint", "game/mh/btn_item.webp", 280, 54},       {"itemUndo", "game/mh/btn_item.webp", 440, 54},
+        {"itemBomb", "game/mh/btn_item.webp", 600, 54},
+    };
+    for (const Button& b : buttons) {
+        auto* button = dynamic_cast<TouchSprite*>(node(b.name));
+        ASSERT_NE(button, nullptr) << b.name;
+        EXPECT_EQ(testkit::World::frameName(button->getNormalImage()), b.frame) << b.name;
+        EXPECT_NE(button->getSelectedImage(), nullptr) << b.name << ": pressed image made automatically";
+        EXPECT_EQ(button->getPosition(), engine::Vec2(b.x, b.y)) << b.name;
+    }
+    // Only the panel of the mode shows; the board scroll view sits over the board area.
+    EXPECT_TRUE(shown("stageHud"));
+    EXPECT_FALSE(shown("arcadeHud"));
+    EXPECT_FALSE(shown("versusHud"));
+    EXPECT_TRUE(shown("pauseButton"));
+    EXPECT_EQ(play->m_boardScroll->getPosition(), engine::Vec2(360, 580));
+    EXPECT_EQ(play->m_boardScroll->getContentSize(), engine::Size(721, 928));
+    EXPECT_EQ(play->m_tileLayer->getParent(), play->m_boardContent);
+    // Texts of string keys.
+    for (const char* key : {"tutor_item_1", "mh_message_failed"}) {
+        std::string expected = manager->getstringDataStr(key);
+        tnutils::ReplaceString(expected, "|", "\n");
+        EXPECT_EQ(text(std::string(key) == "tutor_item_1" ? "itemBuyText" : "continueText"), expected);
+    }
+}
+
+// The deal runs under the spinner; then the count-down animation plays, its start sound 0.7 s
+// before its end, and play starts when it ends (2.5 s for the asset's "count").
+TEST_F(MhScreen, DealUnderTheSpinnerThenTheCountDownStartsPlayAtTheAnimationsEnd) {
+    ASSERT_NE(open(0, 2), nullptr);
+    EXPECT_EQ(solver()->state, StageSolver_mh::kReady);
+    ASSERT_TRUE(world->stepUntil([this] { return solver()->tileList.size() > 0; }, 2.f));
+    ASSERT_TRUE(untilCountDown());
+    EXPECT_FALSE(shown("spinnerLayer"));
+    EXPECT_TRUE(shown("countdownLayer"));
+    EXPECT_TRUE(play->m_tileLayer->isVisible());
+    auto* anim = play->m_countdownAnim;
+    ASSERT_NE(anim, nullptr);
+    ASSERT_NE(anim->getCurrent(0), nullptr);
+    EXPECT_EQ(anim->getCurrent(0)->getAnimation()->getName(), "count");
+    const float length = anim->getCurrent(0)->getEndTime();
+    ASSERT_GT(length, 0.7f);
+    ASSERT_LT(length, 3.0f);
+
+    // The deal may end during the enter transition: count from the frame of state time 0.
+    const double start = world->simTime() - solver()->stateTime;
+    ASSERT_TRUE(world->stepUntil([this] { return played("MH_SND_GAME_READYGO") > 0; }, 4.f));
+    EXPECT_NEAR(world->simTime() - start, length - 0.7, 2.5 * world->frameDt());
+    EXPECT_EQ(solver()->state, StageSolver_mh::kReady);
+
+    ASSERT_TRUE(untilState(StageSolver_mh::kPlay, 4.f));
+    EXPECT_NEAR(world->simTime() - start, length, 2.5 * world->frameDt());
+    EXPECT_FALSE(shown("effectLayer"));
+    EXPECT_TRUE(solver()->isRunning);
+    EXPECT_EQ(played("MH_SND_GAME_READYGO"), 1);
+}
+
+TEST_F(MhScreen, PlayStartsAtThreeSecondsOfStateTimeWhenTheAnimationRunsLonger) {
+    ASSERT_NE(open(0, 2), nullptr);
+    ASSERT_TRUE(untilCountDown());
+    const double start = world->simTime() - solver()->stateTime;
+    // As if the animation outlasted the cap: its end never comes before 3 s.
+    play->unschedule(ENGINE_TIMER(PlayScene_mh::showStartEnd));
+    ASSERT_TRUE(untilState(StageSolver_mh::kPlay, 5.f));
+    EXPECT_NEAR(world->simTime() - start, 3.0, 2.5 * world->frameDt());
+}
+
+TEST_F(MhScreen, FullAdPointsGrowPerStartOnlyOnceTheReviewWasHandled) {
+    struct Case {
+        int mode;
+        bool reviewed;
+        int gain;
+    };
+    for (const Case c : {Case{0, false, 0}, Case{0, true, 1}, Case{2, true, 2}}) {
+        manager->setFullAdPoint(0);
+        manager->m_saveData_mh->setReviewClicked(c.reviewed);
+        ASSERT_NE(open(c.mode, c.mode == 2 ? 0 : 2), nullptr);
+        ASSERT_TRUE(untilState(StageSolver_mh::kPlay));
+        EXPECT_EQ(manager->getFullAdPoint(), c.gain) << c.mode << " " << c.reviewed;
+    }
+}
+
+// A restart during the count-down drops its pending one-shots: the new deal gets its own full
+// count-down, and the old end does not cut it short.
+TEST_F(MhScreen, RestartDuringTheCountDownPlaysTheNewCountDownInFull) {
+    ASSERT_NE(open(0, 2), nullptr);
+    ASSERT_TRUE(untilCountDown());
+    world->advance(1.0f);
+    play->resetGame();
+    EXPECT_FALSE(play->isScheduled(ENGINE_TIMER(PlayScene_mh::showStartEnd)));
+    EXPECT_FALSE(play->isScheduled(ENGINE_TIMER(PlayScene_mh::showStartSound)));
+    ASSERT_TRUE(untilCountDown());
+    const double start = world->simTime() - solver()->stateTime;
+    const float length = play->m_countdownAnim->getCurrent(0)->getEndTime();
+    ASSERT_TRUE(untilState(StageSolver_mh::kPlay, 5.f));
+    EXPECT_NEAR(world->simTime() - start, length, 2.5 * world->frameDt());
+    EXPECT_EQ(play->m_boardScroll->getZoom(), 1.0f);
+}
+
+TEST_F(MhScreen, TutorialStageOpensWithTheTutorialInsteadOfTheDeal) {
+    for (int stage : {0, 1, 4, 7, 9}) {
+        ASSERT_NE(open(0, stage), nullptr);
+        EXPECT_EQ(solver()->state, StageSolver_mh::kIntro) << stage;
+        EXPECT_TRUE(shown("tutorialLayer")) << stage;
+    }
+    ASSERT_NE(open(0, 2), nullptr);
+    EXPECT_FALSE(shown("tutorialLayer"));
+}
+
+// ---- the stage HUD ----
+
+TEST_F(MhScreen, StageHudShowsStageNumberTilesLeftAndTheGauge) {
+    ASSERT_NE(open(0, 2), nullptr);
+    ASSERT_TRUE(untilState(StageSolver_mh::kPlay));
+    EXPECT_EQ(text("stageLabel"), "3");
+    EXPECT_EQ(text("stageRemainLabel"), std::to_string(solver()->remaining));
+    // The star markers stand at the star times: 0, a quarter and half of the gauge.
+    EXPECT_FLOAT_EQ(node("starMark1")->getPositionX(), 0.f);
+    EXPECT_FLOAT_EQ(node("starMark2")->getPositionX(), 88.f);
+    EXPECT_FLOAT_EQ(node("starMark3")->getPositionX(), 176.f);
+
+    solver()->elapsed = solver()->timeLimit * 0.25f;
+    world->step(1);
+    EXPECT_NEAR(play->m_gaugeFill->getTextureRect().size.width, 0.75f * 352.f, 1.f);
+}
+
+TEST_F(MhScreen, StarsGoAtHalfAndAQuarterOfTheTimeOnePerTick) {
+    ASSERT_NE(open(0, 2), nullptr);
+    ASSERT_TRUE(untilState(StageSolver_mh::kPlay));
+    const float limit = solver()->timeLimit;
+    const int lost = played("MH_SND_GAME_STARLOST");
+
+    solver()->elapsed = limit * 0.49f;
+    world->step(2);
+    EXPECT_EQ(solver()->stars, 3);
+    // Crossing both thresholds at once: the third star in this tick, the second in the next.
+    solver()->elapsed = limit * 0.8f;
+    solver()->onTimer(0.f);
+    play->refreshUiTick(0.f);
+    EXPECT_EQ(solver()->stars, 2);
+    EXPECT_FALSE(play->m_stars[2]->isVisible());
+    EXPECT_TRUE(play->m_stars[1]->isVisible());
+    play->refreshUiTick(0.f);
+    EXPECT_EQ(solver()->stars, 1);
+    EXPECT_FALSE(play->m_stars[1]->isVisible());
+    EXPECT_TRUE(play->m_stars[0]->isVisible());
+    EXPECT_EQ(played("MH_SND_GAME_STARLOST"), lost + 2);
+    solver()->elapsed = limit;
+    play->refreshUiTick(0.f);
+    EXPECT_EQ(solver()->stars, 1) << "the first star is never lost by time";
+
+    // A retry shows all three again.
+    play->resetGame();
+    for (engine::Node* star : play->m_stars) EXPECT_TRUE(star->isVisible());
+}
+
+// ---- arcade ----
+
+TEST(MhHudMath, ArcadeGaugeColourAndStarLossByTimeLeft) {
+    struct Fill {
+        float r;
+        int index;
+    };
+    for (const Fill f : {Fill{0.f, 0}, Fill{0.2f, 0}, Fill{0.21f, 1}, Fill{0.4f, 1}, Fill{0.7f, 2}, Fill{0.7001f, 3},
+                         Fill{1.f, 3}})
+        EXPECT_EQ(hud_mh::arcadeFillIndex(f.r), f.index) << f.r;
+    EXPECT_FLOAT_EQ(hud_mh::remainingFraction(60.f, 120.f), 0.5f);
+    EXPECT_FLOAT_EQ(hud_mh::remainingFraction(500.f, 120.f), 0.f);
+    EXPECT_FLOAT_EQ(hud_mh::remainingFraction(-3.f, 120.f), 1.f);
+    EXPECT_FLOAT_EQ(hud_mh::remainingFraction(5.f, 0.f), 1.f) << "no limit: a full gauge, no NaN";
+    // 40 tiles, limit 120 s: the third star after 60 s, the second after 90 s.
+    EXPECT_EQ(hud_mh::starsAfterTick(3, hud_mh::remainingFraction(60.f, 120.f)), 3);
+    EXPECT_EQ(hud_mh::starsAfterTick(3, hud_mh::remainingFraction(60.1f, 120.f)), 2);
+    EXPECT_EQ(hud_mh::starsAfterTick(2, hud_mh::remainingFraction(90.f, 120.f)), 2);
+    EXPECT_EQ(hud_mh::starsAfterTick(2, hud_mh::remainingFraction(90.1f, 120.f)), 1);
+    EXPECT_EQ(hud_mh::starsAfterTick(1, 0.f), 1);
+}
+
+TEST_F(MhScreen, ArcadeHudShowsScoreAndTheGaugeInTheColourOfTheTimeLeft) {
+    ASSERT_NE(open(2, 0), nullptr);
+    EXPECT_TRUE(shown("arcadeHud"));
+    EXPECT_FALSE(shown("stageHud"));
+    ASSERT_TRUE(untilState(StageSolver_mh::kPlay));
+    const char* fills[4] = {"nopolygon/mh/gauge5.webp", "nopolygon/mh/gauge4.webp", "nopolygon/mh/gauge3.webp",
+                            "nopolygon/mh/gauge2.webp"};
+    struct Case {
+        float r;
+        int fill;
+    };
+    for (const Case c : {Case{1.f, 3}, Case{0.7f, 2}, Case{0.3f, 1}, Case{0.f, 0}}) {
+        solver()->elapsed = solver()->timeLimit * (1.f - c.r);
+        play->refreshUiTick(0.f);
+        int visible = 0;
+        for (engine::Sprite* f : play->m_arcadeFills) visible += f->isVisible();
+        EXPECT_EQ(visible, 1) << c.r;
+        EXPECT_TRUE(play->m_arcadeFills[c.fill]->isVisible()) << c.r;
+        EXPECT_EQ(testkit::World::frameName(play->m_arcadeFills[c.fill]), fills[c.fill]);
+        EXPECT_NEAR(play->m_arcadeFills[c.fill]->getTextureRect().size.width, c.r * 352.f, 0.5f) << c.r;
+        EXPECT_FALSE(play->m_gaugeFill->isVisible());
+    }
+    solver()->elapsed = 0.f;
+    solver()->score = 1234567890123LL;
+    play->refreshUi();
+    EXPECT_EQ(text("scoreLabel"), "1234567890123");
+    EXPECT_EQ(text("arcadeRemainLabel"), std::to_string(solver()->remaining));
+}
+
+// ---- versus against the computer ----
+
+TEST_F(MhScreen, VersusRailMovesBothFlagsAndTheOpponentsBoardBlinksPastEightyPercent) {
+    manager->m_myInfo->m_country = "KR";
+    manager->m_oppInfo->m_country = "../../x";
+    manager->m_oppInfo->m_name = "a-rather-long-name";
+    ASSERT_NE(open(1, 0, true), nullptr);
+    EXPECT_TRUE(shown("versusHud"));
+    EXPECT_FALSE(shown("pauseButton")) << "no pause in versus";
+    ASSERT_TRUE(untilState(StageSolver_mh::kPlay));
+    solver()->aiActive = false;  // the computer stands still for the check
+    EXPECT_EQ(play->m_myFlag->getPositionX(), 33.f);
+    EXPECT_EQ(play->m_oppFlag->getPositionX(), 597.f);
+    EXPECT_EQ(text("oppFlagName"), manager->m_oppInfo->getShortName(12));
+    EXPECT_EQ(text("myFlagName"), manager->getstringDataStr("playerme"));
+    EXPECT_EQ(play->m_myMiniBoard->getParent(), play->m_myFlag);
+
+    solver()->multiTileTotal = 100;
+    solver()->myRemaining = 60;
+    solver()->oppRemaining = 20;  // 80 %: not yet
+    play->refreshUi();
+    EXPECT_FLOAT_EQ(play->m_myFlag->getPositionX(), 33.f + 40.f * 225.f / 100.f);
+    EXPECT_FLOAT_EQ(play->m_oppFlag->getPositionX(), 597.f - 80.f * 225.f / 100.f);
+    EXPECT_EQ(play->m_oppMiniBoard->getNumberOfRunningActions(), 0u);
+    solver()->oppRemaining = 19;
+    play->refreshUi();
+    EXPECT_TRUE(solver()->m_bOppBoardTinted);
+    EXPECT_EQ(play->m_oppMiniBoard->getNumberOfRunningActions(), 1u);
+    world->advance(0.25f);
+    EXPECT_EQ(play->m_oppMiniBoard->getColor(), engine::Color3B(255, 0, 0));
+    solver()->oppRemaining = 90;  // the blinking stays once started
+    play->refreshUi();
+    EXPECT_EQ(play->m_oppMiniBoard->getNumberOfRunningActions(), 1u);
+
+    solver()->multiTileTotal = 0;  // no board yet: both flags at their start
+    play->refreshUi();
+    EXPECT_EQ(play->m_myFlag->getPositionX(), 33.f);
+    EXPECT_EQ(play->m_oppFlag->getPositionX(), 597.f);
+}
+
+TEST(MhHudMath, CountryFlagPathsOnlyFromShortLetterCodes) {
+    EXPECT_EQ(playscreen::countryFlagFile("KR"), "country/kr.webp");
+    EXPECT_EQ(playscreen::countryFlagFile("../../x"), "country/none.webp");
+    EXPECT_EQ(playscreen::countryFlagFile(std::string(100, 'a')), "country/none.webp");
+    EXPECT_EQ(playscreen::countryFlagFile(""), "country/none.webp");
+    EXPECT_EQ(playscreen::countryFlagFile("abcdefgh"), "country/abcdefgh.webp");
+    EXPECT_FLOAT_EQ(hud_mh::clearedPercent(100, 19), 81.f);
+    EXPECT_FLOAT_EQ(hud_mh::clearedPercent(0, 0), 0.f);
+    EXPECT_FLOAT_EQ(hud_mh::clearedPercent(3, 2), 100.f / 3.f) << "a real percentage, not an integer one";
+}
+
+TEST_F(MhScreen, VersusFlagsFallBackToNoneWhenTheCountryHasNoPicture) {
+    manager->m_myInfo->m_country = "KR";
+    manager->m_oppInfo->m_country = "zz";
+    ASSERT_NE(open(1, 0, true), nullptr);
+    EXPECT_EQ(play->m_myFlag->getContentSize(), engine::Sprite::createFromFile("country/kr.webp")->getContentSize());
+    auto* none = engine::Sprite::createFromFile("country/none.webp");
+    auto* opp = dynamic_cast<engine::Sprite*>(play->m_oppFlag);
+    ASSERT_NE(opp, nullptr);
+    EXPECT_EQ(opp->getTexture(), none->getTexture());
+}
+
+// ---- item bar, gold and hot time ----
+
+TEST_F(MhScreen, ItemBarShowsStocksLocksAndInVersusDisablesAnEmptyStock) {
+    SaveData_mh* save = manager->m_saveData_mh;
+    const int hintOpens = VarList_mh::getInstance()->get_ItemOpenStage(1);
+    save->setAppData(2, 2, 0);
+    save->setAppData(0, 4, 0);
+    save->setAppData(0, 3, 5);
+    ASSERT_NE(open(0, hintOpens), nullptr);
+    EXPECT_EQ(save->getAppData(2, 2), 1.f) << "reaching its stage unlocks the hint";
+    EXPECT_TRUE(play->m_itemBtn[1]->isEnabled());
+    EXPECT_TRUE(play->m_itemPic[1]->isVisible());
+    EXPECT_FALSE(play->m_itemLock[1]->isVisible());
+    EXPECT_EQ(text("itemHintCount"), "0") << "an empty stock still shows its count in stage play";
+    EXPECT_EQ(text("itemShuffleCount"), "5");
+
+    save->setAppData(2, 5, 0);  // the bomb still locked
+    ASSERT_NE(open(1, 0, true), nullptr);
+    EXPECT_FALSE(play->m_itemBtn[3]->isEnabled());
+    EXPECT_TRUE(play->m_itemLock[3]->isVisible());
+    EXPECT_FALSE(play->m_itemPic[3]->isVisible());
+    EXPECT_FALSE(play->m_itemBtn[1]->isEnabled()) << "versus: no hint left, no hint for this game";
+    EXPECT_TRUE(play->m_itemLock[1]->isVisible());
+    EXPECT_TRUE(play->m_itemBtn[0]->isEnabled());
+}
+
+TEST_F(MhScreen, GoldLabelsAndHotTimeMarksFollowWithinASecond) {
+    manager->m_saveData_mh->setAppData(0, 1, 321.f);
+    for (int i = 0; i < 24 && manager->isHotTime(); ++i) manager->m_clockMs += 3600000;
+    ASSERT_FALSE(manager->isHotTime());
+    ASSERT_NE(open(0, 2), nullptr);
+    for (const char* label : {"continueGoldLabel", "resultGoldLabel", "itemBuyGoldLabel"})
+        EXPECT_EQ(text(label), "321") << label;
+    for (engine::Node* mark : {play->m_resultVideoHot, play->m_resultHotBanner, play->m_continueVideoHot,
+                               play->m_continueHotBanner})
+        EXPECT_FALSE(mark->isVisible());
+    for (int i = 0; i < 24 && !manager->isHotTime(); ++i) manager->m_clockMs += 3600000;
+    ASSERT_TRUE(manager->isHotTime());
+    world->advance(1.05f);
+    for (engine::Node* mark : {play->m_resultVideoHot, play->m_resultHotBanner, play->m_continueVideoHot,
+                               play->m_continueHotBanner})
+        EXPECT_TRUE(mark->isVisible());
+}
+
+// ---- leaving ----
+
+TEST_F(MhScreen, LeavingCancelsWhatTheSceneScheduledAndSavesOnTheWayOut) {
+    ASSERT_NE(open(1, 0, true), nullptr);
+    ASSERT_TRUE(untilCountDown());
+    PlayScene_mh* leaving = play;
+    engine::Scheduler* scheduler = engine::Director::getInstance()->getScheduler();
+    EXPECT_TRUE(scheduler->isScheduled(ENGINE_TIMER(PlayScene_mh::tick), leaving));
+    EXPECT_TRUE(scheduler->isScheduled(ENGINE_TIMER(PlayScene_mh::showStartEnd), leaving));
+    leaving->retain();
+    leaving->OnClick_Stage_End();
+    EXPECT_FALSE(leaving->isTouchSwitchOn());
+    ASSERT_TRUE(world->stepUntil([this] { return world->runningLayer<MenuScene>() != nullptr; }, 10.f));
+    world->step(2);
+    EXPECT_NE(manager->getMainLayer(), leaving);
+    leaving->release();  // the last reference: the destructor runs
+    world->step(1);
+    for (auto sel : {ENGINE_TIMER(PlayScene_mh::tick), ENGINE_TIMER(PlayScene_mh::showStartEnd),
+                     ENGINE_TIMER(PlayScene_mh::showStartSound), ENGINE_TIMER(PlayScene_mh::hideOppWaitEffect)})
+        EXPECT_FALSE(scheduler->isScheduled(sel, leaving));
+    EXPECT_FALSE(manager->m_bGamePaused);
+}
+
+// A stage file that holds nothing deals nothing: back to the menu, nothing booked.
+TEST_F(MhScreen, StageWithoutALayoutLeavesForTheMenuWithoutBooking) {
+    const std::string dir = world->tempDir() + "/nostages";
+    engine::FileService* files = engine::FileService::getInstance();
+    files->createDirectory(dir);
+    files->createDirectory(dir + "/raw");
+    ASSERT_TRUE(files->writeBytes(dir + "/raw/mh_stage_all.dat", {}));
+    files->addSearchPath(dir, true);
+    const int before = manager->m_saveData_mh->getQuestIndex(0, 0);
+    ASSERT_NE(open(0, 5), nullptr);
+    bool booked = false;
+    ASSERT_TRUE(world->stepUntil(
+        [&] {
+            if (PlayScene_mh* p = world->runningLayer<PlayScene_mh>())
+                booked = booked || p->m_solver->state == StageSolver_mh::kBookkeeping ||
+                         p->m_solver->state == StageSolver_mh::kSuccess;
+            return world->runningLayer<MenuScene>() != nullptr;
+        },
+        10.f));
+    EXPECT_FALSE(booked);
+    EXPECT_EQ(manager->m_saveData_mh->getQuestIndex(0, 0), before);
+}
+
+}  // namespace
