@@ -35,7 +35,6 @@ MH_NO_TOUCH(OnClick_multiresult_retry)
 void PlayScene_mh::showResultLayer(int) {}
 void PlayScene_mh::showTreasureLayer(int) {}
 void PlayScene_mh::showMultiResultLayer(int) {}
-void PlayScene_mh::showContinueOffer() {}
 void PlayScene_mh::closeStageClearGiftPop() {}
 void PlayScene_mh::initMultiMyBoard() {}
 void PlayScene_mh::initOppBoard() {}

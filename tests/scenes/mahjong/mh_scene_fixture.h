@@ -9,12 +9,13 @@
 #include "board/StageSolver_mh.h"
 #include "core/SaveData_mh.h"
 #include "engine/engine.h"
+#include "foundation/tnutils.h"
 #include "scenes/mahjong/PauseLayer_mh.h"
 
 namespace mhtest {
 
 class MhSceneTest : public scenetest::SceneTest {
-protected:
+public:
     void SetUp() override {
         SceneTest::SetUp();
         for (int kind : {1, 2}) {
@@ -43,6 +44,13 @@ protected:
     }
 
     StageSolver_mh* solver() const { return play ? play->m_solver : nullptr; }
+    AppManager* app() const { return manager; }
+    // The text of a string key as the screens show it: each "|" a line break.
+    std::string keyText(const char* key) const {
+        std::string t = manager->getstringDataStr(key);
+        tnutils::ReplaceString(t, "|", "\n");
+        return t;
+    }
 
     engine::Node* node(const std::string& name) const { return world->find(play, "**/" + name); }
     bool shown(const std::string& name) const {
