@@ -1,5 +1,6 @@
 // The Mahjong play screen as a player meets it: opened through the loading layer, the deal under
 // the spinner, the count-down, and the HUD following the engine frame by frame.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -182,6 +183,103 @@ TEST_F(MhScreen, TutorialStageOpensWithTheTutorialInsteadOfTheDeal) {
     }
     ASSERT_NE(open(0, 2), nullptr);
     EXPECT_FALSE(shown("tutorialLayer"));
+}
+
+// One overlay at a time: every show hides the others (and the item-buy popup) first.
+TEST_F(MhScreen, OverlaySwitchShowsOneOverlayByTypeAndKind) {
+    struct Case {
+        int mode, type, kind;
+        std::vector<std::string> shownLayers;
+        const char* messageKey;  // the message text, or null
+    };
+    const std::vector<Case> cases = {
+        {0, 0, 0, {"effectLayer", "countdownLayer"}, nullptr},
+        {0, 0, 2, {"effectLayer", "freeShuffleLayer"}, nullptr},
+        {0, 0, 1, {"effectLayer", "oppWaitLayer"}, nullptr},
+        {0, 1, 0, {"spinnerLayer"}, nullptr},
+        {0, 2, 3, {"tutorialLayer"}, nullptr},
+        {0, 3, 0, {"messageLayer"}, "message_clear"},
+        {0, 3, 1, {"messageLayer"}, "mh_message_failed"},
+        {0, 3, 2, {"continueLayer"}, nullptr},
+        {2, 3, 1, {"messageLayer"}, "message_timeover"},
+        {1, 3, 0, {"messageLayer"}, "multi_result_win"},
+        {1, 3, 1, {"messageLayer"}, "multi_result_lose"},
+    };
+    const std::vector<std::string> overlays = {"effectLayer",  "countdownLayer", "freeShuffleLayer",
+                                               "tutorialLayer", "oppWaitLayer",  "spinnerLayer",
+                                               "resultLayer",   "continueLayer", "messageLayer"};
+    int mode = -1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + ": " + std::to_string(c.type) + "/" + std::to_string(c.kind));
+        if (c.mode != mode) {
+            ASSERT_NE(open(c.mode, c.mode == 0 ? 2 : 0, c.mode == 1), nullptr);
+            ASSERT_TRUE(untilState(StageSolver_mh::kPlay));
+            mode = c.mode;
+        }
+        if (c.mode == 2) solver()->elapsed = solver()->timeLimit;  // arcade: the time is over
+        play->m_itemBuyLayer->setVisible(true);
+        play->showEffectLayer(c.type, c.kind);
+        EXPECT_FALSE(play->m_itemBuyLayer->isVisible());
+        for (const std::string& o : overlays) {
+            const bool expected = std::find(c.shownLayers.begin(), c.shownLayers.end(), o) != c.shownLayers.end();
+            EXPECT_EQ(node(o)->isVisible(), expected) << o;
+        }
+        if (c.messageKey) {
+            EXPECT_EQ(text("messageText"), manager->getstringDataStr(c.messageKey));
+        }
+        if (c.mode == 2) solver()->elapsed = 0.f;
+    }
+    // The opponent-wait overlay goes by itself after 5 s.
+    play->showEffectLayer(0, 1);
+    world->advance(4.9f);
+    EXPECT_TRUE(play->m_oppWaitLayer->isVisible());
+    world->advance(0.2f);
+    EXPECT_FALSE(play->m_oppWaitLayer->isVisible());
+    EXPECT_FALSE(play->isScheduled(ENGINE_TIMER(PlayScene_mh::hideOppWaitEffect)));
+}
+
+// Each kind of play opens through the loading layer on its own screen, deals under the spinner,
+// counts down and plays.
+TEST_F(MhScreen, StageTutorialArcadeAndComputerVersusEachDealCountDownAndPlay) {
+    struct Case {
+        const char* kind;
+        int mode, stage;
+        bool computer;
+        const char* hud;
+    };
+    for (const Case c : {Case{"stage", 0, 2, false, "stageHud"}, Case{"tutorial", 0, 1, false, "stageHud"},
+                         Case{"arcade", 2, 0, false, "arcadeHud"}, Case{"versus", 1, 0, true, "versusHud"}}) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_NE(open(c.mode, c.stage, c.computer), nullptr);
+        EXPECT_EQ(play->getScene(), world->runningScene());
+        EXPECT_TRUE(shown(c.hud));
+        if (std::string(c.kind) == "tutorial") {
+            ASSERT_EQ(solver()->state, StageSolver_mh::kIntro);
+            ASSERT_TRUE(world->tapNode(play->m_tutorialNextBtn));
+            world->step(1);
+            // The deal runs under the spinner with the board hidden.
+            ASSERT_EQ(solver()->state, StageSolver_mh::kReady);
+            EXPECT_TRUE(shown("spinnerLayer"));
+            EXPECT_FALSE(play->m_tileLayer->isVisible());
+        }
+        ASSERT_TRUE(untilCountDown());
+        EXPECT_FALSE(shown("spinnerLayer"));
+        EXPECT_TRUE(shown("countdownLayer"));
+        ASSERT_TRUE(untilState(StageSolver_mh::kPlay, 4.f));
+        EXPECT_TRUE(solver()->canUserInput());
+        EXPECT_GT(solver()->remaining, 0);
+        if (c.mode != 1) {
+            EXPECT_EQ(text(c.mode == 2 ? "arcadeRemainLabel" : "stageRemainLabel"), std::to_string(solver()->remaining));
+        }
+        if (c.mode == 1) {
+            EXPECT_EQ(solver()->multiTileTotal, solver()->remaining);
+            EXPECT_TRUE(solver()->aiActive);
+        }
+        world->advance(1.f);
+        if (c.mode == 0) {
+            EXPECT_GT(solver()->elapsed, 0.9f);
+        }
+    }
 }
 
 // ---- the stage HUD ----
