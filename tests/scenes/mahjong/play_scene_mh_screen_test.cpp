@@ -486,6 +486,84 @@ TEST_F(MhScreen, GoldLabelsAndHotTimeMarksFollowWithinASecond) {
         EXPECT_TRUE(mark->isVisible());
 }
 
+// ---- entering and leaving ----
+
+TEST_F(MhScreen, EnteringPlaysTheScenesTrackShowsTheBannerAndReportsTheScreen) {
+    struct Case {
+        int mode;
+        const char* screen;
+        bool banner;
+    };
+    const char* tracks[5] = {"mh/snd02.wav", "mh/snd26.wav", "mh/snd27.wav", "mh/snd28.wav", "mh/snd29.wav"};
+    for (const Case c : {Case{0, "PLAY_STAGE", true}, Case{2, "PLAY_ARCADE", true}, Case{1, "PLAY_MULTI", false}}) {
+        SCOPED_TRACE(c.screen);
+        javabridge::JavaSide::instance().clearCalls();
+        ASSERT_NE(open(c.mode, c.mode == 0 ? 2 : 0, c.mode == 1), nullptr);
+        EXPECT_NE(world->audio().musicPath().find(tracks[play->m_bgmIndex]), std::string::npos);
+        EXPECT_EQ(javaCalls("showAd"), c.banner ? 1u : 0u);
+        if (!c.banner) {
+            EXPECT_GT(javaCalls("hideAd"), 0u);
+        }
+        const auto named = javabridge::JavaSide::instance().callsTo("sendScreenname");
+        ASSERT_EQ(named.size(), 1u);
+        EXPECT_EQ(*std::get<std::optional<std::string>>(named[0].args[0]), c.screen);
+        EXPECT_EQ(javaCalls("sendTrackerScreenInfo"), 1u);
+        EXPECT_EQ(manager->m_rewardListener, static_cast<RewardListener*>(play));
+        EXPECT_EQ(manager->getMainLayer(), play);
+        if (c.mode != 1) {
+            EXPECT_EQ(manager->m_oppInfo->m_name, "Computer");
+            EXPECT_EQ(manager->m_oppInfo->m_country, "com");
+        }
+    }
+}
+
+// The equipped tile set's sheet is loaded for the scene's life.
+TEST_F(MhScreen, EquippedTileSetSheetComesAndGoesWithTheScene) {
+    manager->m_saveData_mh->setAppData(0, 2, 7);
+    engine::SpriteFrameCache* cache = engine::SpriteFrameCache::getInstance();
+    cache->removeSheet("mh/card/card8/card.plist");
+    ASSERT_NE(open(0, 2), nullptr);
+    EXPECT_TRUE(cache->isSheetLoaded("mh/card/card8/card.plist"));
+    play->OnClick_Stage_End();
+    ASSERT_TRUE(world->stepUntil([this] { return world->runningLayer<MenuScene>() != nullptr; }, 10.f));
+    world->step(3);
+    EXPECT_FALSE(cache->isSheetLoaded("mh/card/card8/card.plist"));
+}
+
+// The full-screen ad on the way out: only after the review was handled, with 2 or more points,
+// and without an invitation or a search-again waiting.
+TEST_F(MhScreen, LeavingShowsTheFullScreenAdOnlyWhenItsRuleHolds) {
+    struct Case {
+        const char* what;
+        bool reviewed;
+        int points;
+        bool invited;
+        bool research;
+        bool ad;
+    };
+    const Case cases[] = {
+        {"two points", true, 2, false, false, true},   {"one point", true, 1, false, false, false},
+        {"no review", false, 5, false, false, false},  {"invitation", true, 3, true, false, false},
+        {"search again", true, 3, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(open(0, 2), nullptr);
+        manager->m_saveData_mh->setReviewClicked(c.reviewed);
+        manager->setFullAdPoint(c.points);
+        manager->m_bInvited = c.invited;
+        manager->m_bResearchMatch = c.research;
+        javabridge::JavaSide::instance().clearCalls();
+        play->OnClick_Stage_End();
+        ASSERT_TRUE(world->stepUntil([this] { return world->runningLayer<MenuScene>() != nullptr; }, 10.f));
+        EXPECT_EQ(javaCalls("showFullAd"), c.ad ? 1u : 0u);
+        EXPECT_EQ(manager->getFullAdPoint(), c.ad ? 0 : c.points);
+        EXPECT_FALSE(manager->m_bPlayActive);
+        manager->m_bInvited = false;
+        manager->m_bResearchMatch = false;
+    }
+}
+
 // ---- leaving ----
 
 TEST_F(MhScreen, LeavingCancelsWhatTheSceneScheduledAndSavesOnTheWayOut) {
@@ -530,6 +608,21 @@ TEST_F(MhScreen, StageWithoutALayoutLeavesForTheMenuWithoutBooking) {
         10.f));
     EXPECT_FALSE(booked);
     EXPECT_EQ(manager->m_saveData_mh->getQuestIndex(0, 0), before);
+}
+
+// No versus maps at all: the computer's map is 0, nothing is dealt, and the scene goes back to
+// the menu instead of dividing by the map count.
+TEST_F(MhScreen, ComputerVersusWithoutVersusMapsGoesBackToTheMenu) {
+    const std::string dir = world->tempDir() + "/nomaps";
+    engine::FileService* files = engine::FileService::getInstance();
+    files->createDirectory(dir);
+    files->createDirectory(dir + "/raw");
+    ASSERT_TRUE(files->writeBytes(dir + "/raw/mh_stage_m_all.dat", {}));
+    files->addSearchPath(dir, true);
+    manager->m_multiStageCount_mh = 0;
+    ASSERT_NE(open(1, 0, true), nullptr);
+    EXPECT_EQ(solver()->multiMapIndex, 0);
+    EXPECT_TRUE(world->stepUntil([this] { return world->runningLayer<MenuScene>() != nullptr; }, 10.f));
 }
 
 }  // namespace
