@@ -485,7 +485,9 @@ void PlayScene_mh::buildVersusHud() {
                   {"oppFlag", app->m_oppInfo, 597, &m_oppFlag, &m_oppMiniBoard}};
     for (Side& side : sides) {
         const std::string country = side.player ? side.player->m_country : std::string();
-        engine::Sprite* flag = engine::Sprite::createFromFile(playscreen::countryFlagFile(country));
+        std::string file = playscreen::countryFlagFile(country);
+        if (!engine::FileService::getInstance()->exists(file)) file = "country/none.webp";  // e.g. "com"
+        engine::Sprite* flag = engine::Sprite::createFromFile(file);
         if (flag == nullptr) flag = engine::Sprite::createFromFile("country/none.webp");
         if (flag == nullptr) flag = engine::Sprite::create();
         flag->setName(side.name);
