@@ -343,4 +343,40 @@ TEST_F(MhPause, EffectFollowLayerTakesTheBoardZoomAndPlaceOnAMovedBoard) {
     EXPECT_FLOAT_EQ(play->m_effectFollowLayer->getScale(), 1.5f);
 }
 
+// The ways out: stage and arcade stop the engine; versus leaves the match and lets the engine
+// run, so that the destruction books the loss; the quit of a running versus game stays.
+TEST_F(MhPause, WaysOutByModeTheirEngineAndTheMenu) {
+    struct Case {
+        const char* way;
+        int mode;
+        void (PlayScene_mh::*out)();
+        bool stopped;
+        bool leaves;
+    };
+    const Case cases[] = {
+        {"stage end", 0, &PlayScene_mh::OnClick_Stage_End, true, true},
+        {"game end", 2, &PlayScene_mh::OnClick_Game_End, true, true},
+        {"menu end, versus", 1, &PlayScene_mh::OnClick_Menu_End, false, true},
+        {"pause, to the stage", 0, &PlayScene_mh::OnClick_Pause_GoStage, true, true},
+        {"quit, versus in play", 1, &PlayScene_mh::OnClick_Quit_End, true, false},
+        {"quit, stage", 0, &PlayScene_mh::OnClick_Quit_End, true, true},
+        {"quit cancelled", 0, &PlayScene_mh::OnClick_Quit_Cancel, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        ASSERT_NE(playing(c.mode), nullptr);
+        if (c.out == &PlayScene_mh::OnClick_Pause_GoStage) play->setPaues(true);
+        (play->*c.out)();
+        EXPECT_EQ(solver()->state == StageSolver_mh::kFinal, c.stopped);
+        EXPECT_EQ(play->isTouchSwitchOn(), !c.leaves);
+        EXPECT_FALSE(manager->m_bGamePaused);
+        if (c.leaves) {
+            EXPECT_TRUE(untilMenu());
+        } else {
+            world->advance(1.f);
+            EXPECT_EQ(world->runningLayer<PlayScene_mh>(), play);
+        }
+    }
+}
+
 }  // namespace
