@@ -150,7 +150,6 @@ void PauseLayer_mh::confirm(const char* key, void (PauseLayer_mh::*yes)()) {
     tnutils::ReplaceString(text, "|", "\n");
     pop->setMessage(text.c_str());
     const float w = pop->m_panel ? pop->m_panel->getContentSize().width : 0.f;
-    const float h = pop->m_panel ? pop->m_panel->getContentSize().height : 0.f;
     pop->addYesBtnFrame("common/mh/btn_yes.webp", w * 0.75f, 82, this, static_cast<SEL_PopLayerFunc>(yes));
     pop->addNoBtnFrame("common/mh/btn_no.webp", w * 0.25f, 82, this,
                        static_cast<SEL_PopLayerFunc>(&PauseLayer_mh::popCancel));
@@ -159,7 +158,6 @@ void PauseLayer_mh::confirm(const char* key, void (PauseLayer_mh::*yes)()) {
         pop->m_panel->setPosition(360, 320);
     }
     pop->setMessagePositionY(0.5f);
-    (void)h;
     pop->setMessageColor(0, 0, 0);
     addLayer(pop, true, 0);
 }

@@ -91,7 +91,7 @@ public:
     void OnClick_Pause_GoGameEnd();
     void OnClick_Quit_End();
     void OnClick_Quit_Cancel();
-    // The back key's rules, first match wins; public so that the rule list can be read whole.
+    // The back key's rules in their order: the first that holds acts; true when one did.
     bool backKey();
     // Touch input off and the loading layer asked for the menu.
     void leaveToMenu();
