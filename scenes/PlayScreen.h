@@ -5,7 +5,6 @@
 
 #include <json/json.h>
 
-#include <cctype>
 #include <initializer_list>
 #include <string>
 #include <type_traits>
@@ -133,12 +132,12 @@ inline std::string countryFlagFile(const std::string& country) {
     std::string code;
     bool ok = !country.empty() && country.size() <= 8;
     for (char c : country) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 0x80 || !std::isalpha(u)) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c < 'a' || c > 'z') {
             ok = false;
             break;
         }
-        code += static_cast<char>(std::tolower(u));
+        code += c;
     }
     return "country/" + (ok ? code : std::string("none")) + ".webp";
 }
