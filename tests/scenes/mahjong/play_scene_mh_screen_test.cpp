@@ -185,6 +185,56 @@ TEST_F(MhScreen, TutorialStageOpensWithTheTutorialInsteadOfTheDeal) {
     EXPECT_FALSE(shown("tutorialLayer"));
 }
 
+// Every overlay group carries the pictures its table names.
+TEST_F(MhScreen, OverlayGroupsCarryTheirPictures) {
+    ASSERT_NE(open(0, 2), nullptr);
+    struct Group {
+        const char* root;
+        std::vector<const char*> frames;
+    };
+    const Group groups[] = {
+        {"itemBuyLayer",
+         {"nopolygon/mh/popup_panel.webp", "common/mh/btn_close.webp", "game/mh/popup_img_shuffle0.webp",
+          "game/mh/popup_img_hint.webp", "game/mh/popup_img_undo.webp", "game/mh/popup_img_bomb.webp",
+          "common/mh/popup_price_btn.webp", "common/mh/coin.webp", "common/mh/coin_panel.webp"}},
+        {"continueLayer",
+         {"nopolygon/mh/popup_continue.webp", "game/mh/popup_img_shuffle1.webp", "game/mh/item_num_panel.webp",
+          "common/mh/btn_ok.webp", "common/mh/button_ad_ok.webp", "common/mh/btn_close.webp",
+          "menu/mh/ingame_img_hottime_x2.webp", "common/mh/main_img_hottime.webp"}},
+        {"treasureLayer",
+         {"common/mh/popup_txt_treasurebox.webp", "common/mh/coin.webp", "common/mh/item_hint.webp",
+          "common/mh/item_shuffle.webp", "common/mh/item_bomb.webp", "common/mh/btn_yes.webp", "common/mh/btn_ok.webp"}},
+        {"stageResultLayer",
+         {"game/mh/result_text.webp", "common/mh/btn_close.webp", "common/mh/result_btn_menu.webp",
+          "common/mh/result_btn_retry.webp", "common/mh/result_btn_next.webp", "game/mh/btn_share.webp",
+          "game/mh/result_coin_line.webp", "game/mh/result_star1.webp"}},
+        {"multiResultLayer", {"gameui/mh/result_multi_txt_win.webp", "gameui/mh/result_multi_txt_lose.webp"}},
+        {"arcadeResultLayer", {"game/mh/result_arcade_new.webp", "common/mh/result_btn_retry.webp"}},
+        {"tutorialLayer", {"game/mh/tutorial_panel.webp", "common/mh/result_btn_next.webp"}},
+        {"oppWaitLayer", {"common/mh/loading.webp"}},
+    };
+    for (const Group& g : groups) {
+        engine::Node* root = node(g.root);
+        ASSERT_NE(root, nullptr) << g.root;
+        std::vector<std::string> seen;
+        for (engine::Node* n : world->findAll([](engine::Node*) { return true; }, root))
+            seen.push_back(testkit::World::frameName(n));
+        for (const char* frame : g.frames)
+            EXPECT_NE(std::find(seen.begin(), seen.end(), frame), seen.end()) << g.root << ": " << frame;
+    }
+    // The video buttons are pictures of files; the skeletons of the results are there.
+    EXPECT_NE(play->m_continueVideoBtn, nullptr);
+    EXPECT_NE(play->m_resultVideoBtn, nullptr);
+    EXPECT_FALSE(play->m_resultVideoBtn->isEnabled());
+    EXPECT_FALSE(play->m_resultVideoAni->isVisible());
+    for (const char* skeleton : {"resultStar1", "resultStar2", "resultStar3", "treasureBox", "countdownAnim", "tutorialAni"})
+        EXPECT_NE(dynamic_cast<engine::skel::SkeletonNode*>(node(skeleton)), nullptr) << skeleton;
+    // The pulsing and turning nodes run their actions.
+    EXPECT_EQ(play->m_tutorialNextBtn->getNumberOfRunningActions(), 1u);
+    EXPECT_EQ(node("spinner")->getNumberOfRunningActions(), 1u);
+    EXPECT_EQ(node("spinner")->getOpacity(), 128);
+}
+
 // One overlay at a time: every show hides the others (and the item-buy popup) first.
 TEST_F(MhScreen, OverlaySwitchShowsOneOverlayByTypeAndKind) {
     struct Case {
