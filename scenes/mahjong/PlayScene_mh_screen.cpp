@@ -392,6 +392,7 @@ void PlayScene_mh::buildNodes() {
 
     bindNodes(nodes);
     buildVersusHud();
+    followBoard();  // the flying effects start over the tiles
 }
 
 void PlayScene_mh::bindNodes(const std::map<std::string, engine::Node*>& nodes) {

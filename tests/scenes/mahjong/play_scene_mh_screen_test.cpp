@@ -94,6 +94,9 @@ TEST_F(MhScreen, StageScreenNodesStandWhereTheTableSaysWithTheirPictures) {
     EXPECT_EQ(play->m_boardScroll->getPosition(), engine::Vec2(360, 580));
     EXPECT_EQ(play->m_boardScroll->getContentSize(), engine::Size(721, 928));
     EXPECT_EQ(play->m_tileLayer->getParent(), play->m_boardContent);
+    const engine::Vec2 tiles = play->m_tileLayer->getParent()->convertToWorldSpace(play->m_tileLayer->getPosition());
+    EXPECT_EQ(play->m_effectFollowLayer->getPosition(), play->convertToNodeSpace(tiles))
+        << "the effect-follow layer stands over the tiles from the start";
     // Texts of string keys.
     for (const char* key : {"tutor_item_1", "mh_message_failed"}) {
         std::string expected = manager->getstringDataStr(key);
