@@ -442,7 +442,8 @@ protected:
         Scene::m_bMultiAiPlayer = play.ai;
         addSheets();
         scene = new Scene();
-        if (!scene->init()) {
+        // The stand-in drives an engine of its own: the bare layer, not the game's screen build.
+        if (!scene->TnLayer::init()) {
             delete scene;
             scene = nullptr;
             return false;

@@ -1,14 +1,23 @@
+// The Mahjong play scene as an object: play selection, construction, the factory, entering and
+// leaving the stage, the per-frame update and destruction.
 #include "scenes/mahjong/PlayScene_mh.h"
 
+#include <cstdio>
 #include <string>
 
 #include "board/StageSolver_mh.h"
+#include "bridge/JavaCalls.h"
 #include "bridge/TnPlayGameMessage.h"
 #include "core/AppManager.h"
+#include "core/LoadingLayer.h"
 #include "core/PlayerDataInfo.h"
 #include "core/SaveData_mh.h"
+#include "core/VarList_mh.h"
 #include "engine/engine.h"
+#include "foundation/ProgressTimerProc.h"
+#include "foundation/tnutils.h"
 #include "scenes/PlayScreen.h"
+#include "scenes/mahjong/PauseLayer_mh.h"
 #include "scenes/mahjong/TurnEndRecord.h"
 
 int PlayScene_mh::m_gamemode = 0;
@@ -18,58 +27,176 @@ bool PlayScene_mh::m_bMultiAiPlayer = false;
 
 namespace {
 
-void sendCommand(const Json::Value& command) { tnPlayGameMessage(command); }
-
-void sendLeaderBoard(const char* cmd, const Json::Value& value) {
-    Json::Value command(Json::objectValue);
-    command["cmd"] = cmd;
-    command["value"] = value;
-    sendCommand(command);
+// The sheet of the equipped tile set, app data (0, 2): 0..7 -> card1..card8.
+std::string tileSheet(SaveData_mh* save) {
+    int set = save ? static_cast<int>(save->getAppData(0, 2)) : 0;
+    if (set < 0 || set > 7) set = 0;
+    char name[40];
+    std::snprintf(name, sizeof name, "mh/card/card%d/card.plist", set + 1);
+    return name;
 }
 
-void sendAchievement(const char* id, int subvalue) {
-    Json::Value command(Json::objectValue);
-    command["cmd"] = "unlockachivement";
-    command["value"] = id;
-    command["subvalue"] = subvalue;
-    sendCommand(command);
-}
-
-SaveData_mh* progress() {
-    AppManager* app = AppManager::peekAppManager();
-    return app ? app->m_saveData_mh : nullptr;
-}
+const char* const kBackgroundTracks[5] = {"mh/snd02.wav", "mh/snd26.wav", "mh/snd27.wav", "mh/snd28.wav",
+                                          "mh/snd29.wav"};
 
 }  // namespace
 
+// Fields only: a bare scene (the engine's tests) never reaches the manager.
 PlayScene_mh::PlayScene_mh()
-    : m_solver(nullptr), m_tileLayer(nullptr), m_effectFollowLayer(nullptr), m_stageHud(nullptr),
-      m_arcadeHud(nullptr), m_versusHud(nullptr), m_versusRail(nullptr), m_boardScroll(nullptr),
-      m_treasureIndex(0), m_tutorialPage(0), m_lastTurnIndex(0), m_bFirstClear(false),
-      m_continueGoldLabel(nullptr), m_resultGoldLabel(nullptr), m_itemBuyGoldLabel(nullptr) {}
-
-PlayScene_mh::~PlayScene_mh() {
-    leaveListeners(this, this);
-    playscreen::endPlay(m_gamemode == 1);
-    if (m_solver) m_solver->release();
-}
+    : m_bgmIndex(0), m_bMyLeft(false), m_bOppLeft(false), m_bShopBuilt(false), m_bShopShown(false),
+      m_myWinsAtStart(0), m_oppWinsAtStart(0), m_linkRating(4), m_missedPings(0), m_bPingAnswered(true),
+      m_pingSentMs(0), m_itemBuyKind(0), m_treasureIndex(0), m_lastTurnIndex(0), m_tutorialPage(0),
+      m_countAnimator(nullptr), m_oppBoardTiles(nullptr), m_myBoardTiles(nullptr), m_solver(nullptr),
+      m_pauseLayer(nullptr), m_shop(nullptr), m_hotTimeClock(0.f), m_videoHotSnapshot(0), m_rewardCooldown(0.f),
+      m_videoPurpose(0), m_bFirstClear(false), m_rootLayer(nullptr), m_background(nullptr), m_boardArea(nullptr),
+      m_boardScroll(nullptr), m_boardContent(nullptr), m_boardBackLayer(nullptr), m_boardBackButton(nullptr),
+      m_tileLayer(nullptr), m_hudLayer(nullptr), m_effectFollowLayer(nullptr), m_itemBuyLayer(nullptr),
+      m_messageLayer(nullptr), m_messageText(nullptr), m_continueLayer(nullptr), m_resultLayer(nullptr),
+      m_treasureLayer(nullptr), m_stageClearGiftPop(nullptr), m_effectLayer(nullptr), m_countdownLayer(nullptr),
+      m_countdownAnim(nullptr), m_freeShuffleLayer(nullptr), m_tutorialLayer(nullptr), m_tutorialContent(nullptr),
+      m_tutorialAni(nullptr), m_tutorialText(nullptr), m_tutorialNextBtn(nullptr), m_tutorialNextBtn2(nullptr),
+      m_oppWaitLayer(nullptr), m_spinnerLayer(nullptr), m_stageHud(nullptr), m_arcadeHud(nullptr),
+      m_versusHud(nullptr), m_versusRail(nullptr), m_stageLabel(nullptr), m_remainLabel(nullptr),
+      m_scoreLabel(nullptr), m_gaugeFrame(nullptr), m_gaugeFill(nullptr), m_arcadeFills{}, m_starMarks{},
+      m_stars{}, m_myFlag(nullptr), m_oppFlag(nullptr), m_myMiniBoard(nullptr), m_oppMiniBoard(nullptr),
+      m_oppNameLabel(nullptr), m_pauseButton(nullptr), m_itemBtn{}, m_itemPic{}, m_itemCountPanel{},
+      m_itemCount{}, m_itemLock{}, m_continueGoldLabel(nullptr), m_resultGoldLabel(nullptr),
+      m_itemBuyGoldLabel(nullptr), m_resultVideoHot(nullptr), m_resultHotBanner(nullptr),
+      m_continueVideoHot(nullptr), m_continueHotBanner(nullptr), m_resultVideoBtn(nullptr),
+      m_resultVideoAni(nullptr), m_continueVideoBtn(nullptr), m_continueGoldVideoBtn(nullptr),
+      m_bConstructed(false), m_bLeaveOnEntry(false) {}
 
 engine::Scene* PlayScene_mh::scene() {
     engine::Scene* s = engine::Scene::create();
-    if (PlayScene_mh* layer = addToScene(s, new PlayScene_mh())) layer->joinListeners();
+    if (PlayScene_mh* layer = addToScene(s, new (std::nothrow) PlayScene_mh())) layer->joinListeners();
     playscreen::markPlayActive();
     return s;
 }
 
+bool PlayScene_mh::init() {
+    // The engine's own tests and benchmarks drive a bare scene without a manager.
+    if (AppManager::peekAppManager() == nullptr) return TnLayer::init();
+    construct();
+    return buildScreen();
+}
+
+// Stage mode: each item whose unlock stage has been reached is unlocked (item 3 has no button).
+void PlayScene_mh::unlockReachedItems() {
+    AppManager* app = AppManager::peekAppManager();
+    if (m_gamemode != 0 || app == nullptr || app->m_saveData_mh == nullptr) return;
+    for (int k : {0, 1, 2, 4})
+        if (m_stageIdx >= VarList_mh::getInstance()->get_ItemOpenStage(k)) app->m_saveData_mh->setAppData(2, k + 1, 1);
+}
+
+void PlayScene_mh::construct() {
+    AppManager* app = AppManager::peekAppManager();
+    unlockReachedItems();
+    engine::SpriteFrameCache::getInstance()->addSheet(tileSheet(app->m_saveData_mh));
+    app->saveSaveData();
+    m_bgmIndex = static_cast<int>(tnutils::rand() % 5);
+    m_shop = nullptr;
+    m_videoPurpose = 0;
+    m_countAnimator = ProgressTimerProc::create();
+    m_oppBoardTiles = new std::vector<engine::Node*>();
+    m_myBoardTiles = new std::vector<engine::Node*>();
+    if ((m_gamemode == 0 || m_gamemode == 2) && app->m_oppInfo) {
+        app->m_oppInfo->m_name = "Computer";
+        app->m_oppInfo->m_country = "com";
+    }
+    schedule(ENGINE_TIMER(PlayScene_mh::tick), 1.0f / 60.0f);
+    app->m_bResearchMatch = false;
+    m_bConstructed = true;
+}
+
+void PlayScene_mh::onEnter() {
+    TnLayer::onEnter();
+    m_bEntered = false;  // the back key waits for the end of the enter transition
+}
+
+void PlayScene_mh::playBackground() {
+    if (AppManager* app = AppManager::peekAppManager())
+        app->playBackgroundTrack(kBackgroundTracks[m_bgmIndex >= 0 && m_bgmIndex < 5 ? m_bgmIndex : 0]);
+}
+
 void PlayScene_mh::onEnterTransitionDone() {
     TnLayer::onEnterTransitionDone();
+    m_bEntered = true;
+    m_hotTimeClock = 0.f;
+    AppManager* app = AppManager::peekAppManager();
+    if (!m_bConstructed || app == nullptr) return;
+    playBackground();
+    if (m_gamemode == 1)
+        hideAd();
+    else
+        showAd(0);
+    app->m_rewardListener = this;
+    ::getRewardVideoState();
     playscreen::becomeMainLayer(this);
+    if (m_bLeaveOnEntry) {
+        m_bLeaveOnEntry = false;
+        leaveToMenu();
+    }
 }
 
 void PlayScene_mh::onExitTransitionStart() {
+    m_bEntered = false;
     leaveListeners(this, this);
     playscreen::leavePlay();
+    AppManager* app = AppManager::peekAppManager();
+    if (m_bConstructed && app) {
+        app->stopBackgroundTrack();
+        hideAd();
+        hideMidAd();
+        const bool invited = (m_solver && m_solver->m_bInvitedInPlay) || app->m_bInvited || app->m_bLoginInvited;
+        const bool reviewed = app->m_saveData_mh && app->m_saveData_mh->getReviewClicked();
+        if (!invited && !app->m_bResearchMatch && reviewed && app->getFullAdPoint() >= 2) {
+            app->setFullAdPoint(0);
+            showFullAd();
+        }
+    }
     TnLayer::onExitTransitionStart();
+    if (m_bConstructed && app) {
+        if (app->m_rewardListener == static_cast<RewardListener*>(this)) app->m_rewardListener = nullptr;
+        app->saveSaveData();
+        app->syncSavedGameData();
+    }
+}
+
+void PlayScene_mh::update(float dt) {
+    TnLayer::update(dt);
+    if (m_rewardCooldown >= 0.f) m_rewardCooldown -= dt;
+}
+
+PlayScene_mh::~PlayScene_mh() {
+    leaveListeners(this, this);
+    AppManager* app = AppManager::peekAppManager();
+    if (m_bConstructed && app) {
+        // A versus game left while it ran counts as a loss.
+        if (m_gamemode == 1 && m_solver && m_solver->isRunning && app->m_saveData_mh) {
+            app->m_saveData_mh->setLose(app->m_saveData_mh->getLose() + 1);
+            if (app->m_myInfo) app->m_myInfo->m_lose += 1;
+            app->saveSaveData();
+        }
+        if (app->m_rewardListener == static_cast<RewardListener*>(this)) app->m_rewardListener = nullptr;
+    }
+    unscheduleAllCallbacks();  // tick, the count-down one-shots, the overlay and versus timers
+    unscheduleUpdate();
+    if (app) app->m_bGamePaused = false;
+    if (m_pauseLayer) {
+        m_pauseLayer->m_owner = nullptr;
+        m_pauseLayer->release();
+        m_pauseLayer = nullptr;
+    }
+    if (m_bConstructed && m_gamemode == 1) playscreen::endPlay(true);
+    if (m_countAnimator) m_countAnimator->destroy();
+    if (m_solver) m_solver->release();
+    delete m_oppBoardTiles;
+    delete m_myBoardTiles;
+    if (m_shop) m_shop->release();
+    if (m_bConstructed && app) {
+        engine::SpriteFrameCache::getInstance()->removeSheet(tileSheet(app->m_saveData_mh));
+        app->cleanupCache();
+    }
 }
 
 void PlayScene_mh::makeTurnEndRecord(int remaining, int removedCount, int floor, int column, int row, int action,
@@ -78,90 +205,38 @@ void PlayScene_mh::makeTurnEndRecord(int remaining, int removedCount, int floor,
 }
 
 bool PlayScene_mh::isTouchSwitchOn() const { return m_touchListener && m_touchListener->isEnabled(); }
+void PlayScene_mh::setTouchSwitch(bool on) {
+    if (m_touchListener) m_touchListener->setEnabled(on);
+}
+bool PlayScene_mh::isKeySwitchOn() const { return m_keyListener && m_keyListener->isEnabled(); }
+void PlayScene_mh::setKeySwitch(bool on) {
+    if (m_keyListener) m_keyListener->setEnabled(on);
+}
 
-// The pause popup, its versus watchdog and the count animator come with the screen.
-void PlayScene_mh::setPaues(bool paused) { playscreen::switchPause(*this, paused); }
+void PlayScene_mh::leaveToMenu() {
+    setTouchSwitch(false);
+    AppManager* app = AppManager::peekAppManager();
+    if (app && app->m_loadingLayer) app->m_loadingLayer->loadScene(this, LOADING_MENU);
+}
+
+void PlayScene_mh::showObject(engine::Node* node) {
+    if (node) node->setVisible(true);
+}
+void PlayScene_mh::hideObject(engine::Node* node) {
+    if (node == nullptr) return;
+    node->stopAllActions();
+    node->setVisible(false);
+}
+void PlayScene_mh::removeObject(engine::Node* node) {
+    if (node == nullptr) return;
+    node->stopAllActions();
+    node->removeFromParentAndCleanup(true);
+}
+
+// ---- the in-play economy: availability and purchases ----
 
 void PlayScene_mh::onPurchasedEnd(std::string) {
     playscreen::showGold({m_continueGoldLabel, m_resultGoldLabel, m_itemBuyGoldLabel});
 }
-
-void PlayScene_mh::sendVersusMessage(const Json::Value& message) { playscreen::sendVersusMessage(message); }
-
-void PlayScene_mh::sendMsg_TurnEnd(bool, int, int, int remaining, int floor, int column, int row, int action) {
-    playscreen::sendTurnRecord(remaining, m_solver ? m_solver->removedCount : 0, floor, column, row, action);
-}
-
-void PlayScene_mh::sendMsg_GameEnd_Wait(int result) { playscreen::sendGameEndWait(*this, result); }
-
-void PlayScene_mh::sendMsg_GameEnd(int result) { playscreen::sendEndMessage("mg_end", result); }
-
-void PlayScene_mh::sendLeaderBoardScore_SingleClear() {
-    if (SaveData_mh* save = progress()) sendLeaderBoard("changeleaderboard_1", save->getQuestIndex(0, 0));
-}
-
-void PlayScene_mh::sendLeaderBoardScore_SingleStar() {
-    if (SaveData_mh* save = progress())
-        sendLeaderBoard("changeleaderboard_2", save->getSingleStageStarAllTotalPoint(0));
-}
-
-// The command name is written only for the arcade board (index 0, always so in arcade).
-void PlayScene_mh::sendLeaderBoardScore_ArcadeScore() {
-    SaveData_mh* save = progress();
-    if (save == nullptr) return;
-    Json::Value command(Json::objectValue);
-    if (m_stageIdx == 0) command["cmd"] = "changeleaderboard_3";
-    command["value"] = static_cast<Json::Int64>(save->getSingleStageScore(2, 0, m_stageIdx));
-    sendCommand(command);
-}
-
-void PlayScene_mh::sendLeaderBoardScore_MultiWin() {
-    if (SaveData_mh* save = progress()) sendLeaderBoard("changeleaderboard_4", save->getWin());
-}
-
-void PlayScene_mh::sendSingleAchievement() {
-    SaveData_mh* save = progress();
-    if (save == nullptr) return;
-    const int cleared = save->getQuestIndex(0, 0);
-    const int wonStageGames = static_cast<int>(save->getAppData(3, 0));
-    if (cleared > 0) sendAchievement("achievement_1_firstclear", cleared);
-    if (wonStageGames > 0) sendAchievement("achievement_5_first3starstage", wonStageGames);
-}
-
-void PlayScene_mh::sendProgressAchievement() {
-    SaveData_mh* save = progress();
-    if (save == nullptr) return;
-    const int cleared = save->getQuestIndex(0, 0);
-    const int stars = save->getSingleStageStarAllTotalPoint(0);
-    if (cleared >= 1 && cleared <= 50) sendAchievement("achievement_2_50thclear_p", cleared);
-    if (stars >= 1 && stars <= 300) sendAchievement("achievement_6_300starcollect_p", stars);
-    if (stars >= 1 && stars <= 600) sendAchievement("achievement_7_600starcollect_p", stars);
-    if (stars >= 1 && stars <= 1200) sendAchievement("achievement_8_1200starcollect_p", stars);
-}
-
-void PlayScene_mh::sendMultiAchievement() {
-    AppManager* app = AppManager::peekAppManager();
-    if (app == nullptr || app->m_myInfo == nullptr) return;
-    if (app->m_myInfo->m_win > 0) sendAchievement("achievement_3_firstwinmulti", app->m_myInfo->m_win);
-}
-
-void PlayScene_mh::sendMultiWinProgressAchievement() {
-    AppManager* app = AppManager::peekAppManager();
-    if (app == nullptr || app->m_myInfo == nullptr) return;
-    const int wins = app->m_myInfo->m_win;
-    if (wins >= 1 && wins <= 100) sendAchievement("achievement_4_100winmulti_p", wins);
-}
-
-// Neutral bodies: the overlays, HUD and mini boards are the screen's work.
-void PlayScene_mh::showEffectLayer(int, int) {}
-void PlayScene_mh::hideEffectLayer(float) { unschedule(ENGINE_TIMER(PlayScene_mh::hideEffectLayer)); }
-void PlayScene_mh::hideOppWaitEffect(float) { unschedule(ENGINE_TIMER(PlayScene_mh::hideOppWaitEffect)); }
-void PlayScene_mh::refreshUi() {}
-void PlayScene_mh::showStart(float) {}
-void PlayScene_mh::resetStarPos_Stage() {}
-void PlayScene_mh::checkReview() {}
-void PlayScene_mh::removeOppBlockSprite(int, int, int) {}
-void PlayScene_mh::addMultiMyBlockSprite(int, int, int) {}
-void PlayScene_mh::removeMultiMyBlockSprite(int, int, int) {}
-void PlayScene_mh::reFreshOppBoard() {}
-void PlayScene_mh::reFreshMultiMyBoard() {}
+void PlayScene_mh::onChangeState(bool) {}
+void PlayScene_mh::onReward(int) {}

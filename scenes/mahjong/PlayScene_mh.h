@@ -1,29 +1,42 @@
 #pragma once
-// The Mahjong play screen as far as the core and the board engine reach it: the play
-// selection, the factory and its place among the game-message listeners, the pause switch,
-// the gold labels after a purchase, the versus sends, the leaderboard and achievement
-// commands, and the nodes and fields the engine uses. The screen itself (its build, overlays,
-// HUD, versus reactions and results) is added by the play-scene work; until then those
-// operations have neutral bodies, and tests stand in for the scene by overriding them.
+// The Mahjong play screen: one game in stage, tutorial, arcade or versus play. The scene owns
+// its board engine and drives it every frame; the engine calls back to show overlays, refresh
+// the HUD and start the game.
+//
+// Construction seam: the board engine's tests and benchmarks construct a bare scene with no
+// manager and an engine of their own, and override the virtual engine calls. The constructor
+// therefore only sets fields; everything that needs the manager (saves, the tile sheet, the
+// animator, the opponent record, the tick, the engine itself and the screen) happens in init(),
+// which the factory calls. A bare scene stays valid for the engine and its destructor needs no
+// manager.
 
 #include <json/json.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "core/TnPlayGameListener.h"
 #include "foundation/TnLayer.h"
+#include "foundation/TouchSprite.h"
 #include "scenes/SceneLink.h"
 
 namespace engine {
 class Label;
 class Node;
 class Scene;
+class Sprite;
+namespace skel {
+class SkeletonNode;
+}
 }  // namespace engine
+class PauseLayer_mh;
+class PopLayer;
+class ProgressTimerProc;
 class StageSolver_mh;
 class TNZoomScrollView;
 
-// The game messages reach SceneLink's neutral receivers until the screen brings its reactions.
-class PlayScene_mh : public TnLayer, public SceneLink, public PurchasedListener {
+class PlayScene_mh : public TnLayer, public SceneLink, public RewardListener, public PurchasedListener {
 public:
     // Play selection, written by the menu before the screen is loaded.
     static int m_gamemode;  // 0 stage, 1 versus, 2 arcade
@@ -31,22 +44,88 @@ public:
     static int m_levelIdx;
     static bool m_bMultiAiPlayer;
 
-    // A new scene holding a new layer; the layer joins the game-message listeners. The
-    // manager's play-active flag is set either way.
+    // A new scene holding a new, built layer that joins the game-message listeners; a layer that
+    // fails to build is deleted and nothing is registered. The play-active flag is set either way.
     static engine::Scene* scene();
 
     PlayScene_mh();
     ~PlayScene_mh() override;
 
+    // The construction work and the screen build. Without a manager: the bare layer only.
+    bool init() override;
+
+    void onEnter() override;
     void onEnterTransitionDone() override;
     void onExitTransitionStart() override;
+    void update(float dt) override;
+    void onKeyReleased(engine::KeyCode key, engine::Event* event) override;
 
-    // ---- PurchasedListener: the gold labels show the (already credited) gold ----
+    // ---- LayerListener ----
+    void onResume() override;
+    void onPause() override;
+    void onRemovedLayer() override;
+
+    // ---- PurchasedListener, RewardListener: their flows come with the in-play economy ----
     void onPurchasedEnd(std::string text) override;
+    void onChangeState(bool available) override;
+    void onReward(int amount) override;
 
-    // Pause (true) or resume (false): the engine keeps its state in savedState and waits in
-    // state 7; game messages wait meanwhile.
+    // ---- set-up, count-down and the 1/60 s tick ----
+    void initGame();
+    void resetGame();
+    void tick(float dt);
+    void showStartSound(float dt);
+    void showStartEnd(float dt);
+    void pauseGame();
+    void resumeGame();
+    void stopGame();
+
+    // ---- pause, back key and the ways out ----
     virtual void setPaues(bool pause);
+    bool OnClick_Pause(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    void OnClick_Stage_End();
+    void OnClick_Game_End();
+    void OnClick_Menu_End();
+    void OnClick_Pause_GoMenu();
+    void OnClick_Pause_GoStage();
+    void OnClick_Pause_GoGameEnd();
+    void OnClick_Quit_End();
+    void OnClick_Quit_Cancel();
+    // The back key's rules in their order: the first that holds acts; true when one did.
+    bool backKey();
+    // Touch input off and the loading layer asked for the menu.
+    void leaveToMenu();
+
+    // ---- HUD ----
+    void refreshUiTick(float dt);
+    void refreshItemOpen();
+
+
+    // ---- tutorial ----
+    void makeTutorialContents(int stageNumber);
+    void makeTutorialStage1();
+    void makeTutorialStage2();
+    void makeTutorialStage3();
+    void makeTutorialStage4();
+    void makeTutorialStage5();
+    void makeTutorialStage6();
+    void initTutorialStage();
+    bool OnClick_tutor_end(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+
+    // ---- review ----
+    void onClick_GameReviewEnd();
+
+    // ---- screen helpers ----
+    void scrollEvent(engine::Ref* sender, int eventType);
+    bool OnClick_stage_back(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool onClick_BlackBack(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    void showObject(engine::Node* node);
+    void hideObject(engine::Node* node);
+    void removeObject(engine::Node* node);
+    // The nine overlay layers hidden together, in their order.
+    void hideAllOverlays();
+    // The effect-follow layer takes the board's zoom and the tile layer's place.
+    void followBoard();
 
     // ---- engine calls ----
     virtual void showEffectLayer(int type, int kind);
@@ -73,6 +152,46 @@ public:
     virtual void sendMultiAchievement();
     virtual void sendMultiWinProgressAchievement();
 
+    // ---- calls into the flows of the in-play economy, the results and versus play; their
+    // bodies come with those flows ----
+    virtual void showResultLayer(int type);          // stage and arcade results (types 4, 6)
+    virtual void showTreasureLayer(int index);       // treasure (type 5)
+    virtual void showMultiResultLayer(int kind);     // versus result (type 7)
+    virtual void showContinueOffer();                // no-moves continue offer (type 3, kind 2)
+    virtual engine::Node* createStageClearGiftPop();  // stage-clear gift popup
+    virtual void closeStageClearGiftPop();
+    virtual void initMultiMyBoard();                 // versus mini boards
+    virtual void initOppBoard();
+    virtual void sendMsg_initGame();                 // versus "mg_int"
+    virtual void checkinitGameAckMessage(float dt);  // its resend timer
+    virtual void setOppRetry(bool retry);
+    virtual void sendGiveup();                       // "mg_gvup"
+
+    // Button callbacks of the item bar, the item-buy popup, the continue offer, the treasure and
+    // the result panels.
+    bool OnClick_Shuffle(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
+    bool OnClick_Hint(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
+    bool OnClick_Undo(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
+    bool OnClick_Bomb(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
+    bool OnClick_Item_BuyClose(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
+    bool OnClick_Item_Buy(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
+    bool OnClick_gameendnomove_continuebyitem(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
+    bool OnClick_gameendnomove_continuebygold(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
+    bool OnClick_gameendnomove_exit(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
+    bool onClick_ContinueRewardContinuePop(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
+    bool onClick_ContinueRewardPop(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
+    bool onClick_RewardPop(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
+    bool OnClick_treasure_open(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
+    bool OnClick_treasure_get(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
+    bool OnClick_playerresult_menu(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
+    bool OnClick_playerresult_retry(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
+    bool OnClick_playerresult_next(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
+    bool onClick_GoShare(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
+    bool OnClick_arcaderesult_menu(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
+    bool OnClick_arcaderesult_retry(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
+    bool OnClick_multiresult_menu(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
+    bool OnClick_multiresult_retry(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
+
     // The 16-byte big-endian versus turn record: "kwpz", record id 1004, remaining tiles (2),
     // action (1: 0 removed, 1 restored), removed-tile count (2), floor, column, row (1 each).
     static void makeTurnEndRecord(int remaining, int removedCount, int floor, int column, int row, int action,
@@ -80,28 +199,130 @@ public:
 
     // The screen's touch switch: tile taps are refused while it is off.
     bool isTouchSwitchOn() const;
+    void setTouchSwitch(bool on);
+    void setKeySwitch(bool on);
+    bool isKeySwitchOn() const;
 
     std::string typeNameForTests() const override { return "PlayScene_mh"; }
 
     // Sends one versus message to the opponent as {"cmd":"sndmsg","rmsg":<styled text>}.
     static void sendVersusMessage(const Json::Value& message);
 
-    // ---- scene members the engine uses ----
+    // ---- members ----
+    int m_bgmIndex;
+    bool m_bMyLeft;
+    bool m_bOppLeft;
+    bool m_bShopBuilt;
+    bool m_bShopShown;
+    int m_myWinsAtStart;
+    int m_oppWinsAtStart;
+    int m_linkRating;
+    int m_missedPings;
+    bool m_bPingAnswered;
+    long long m_pingSentMs;
+    int m_itemBuyKind;
+    int m_treasureIndex;
+    int m_lastTurnIndex;
+    int m_tutorialPage;
+    ProgressTimerProc* m_countAnimator;
+    std::vector<engine::Node*>* m_oppBoardTiles;
+    std::vector<engine::Node*>* m_myBoardTiles;
     StageSolver_mh* m_solver;
+    PauseLayer_mh* m_pauseLayer;
+    TnLayer* m_shop;  // the in-play shop, made on first need by the in-play economy
+    float m_hotTimeClock;
+    int m_videoHotSnapshot;
+    float m_rewardCooldown;
+    int m_videoPurpose;
+    bool m_bFirstClear;
+
+    // Screen nodes (owned by the scene tree; null on a bare scene).
+    engine::Node* m_rootLayer;
+    engine::Node* m_background;
+    engine::Node* m_boardArea;
+    TNZoomScrollView* m_boardScroll;
+    engine::Node* m_boardContent;
+    engine::Node* m_boardBackLayer;
+    TouchSprite* m_boardBackButton;
     engine::Node* m_tileLayer;           // parent of every tile image
+    engine::Node* m_hudLayer;
     engine::Node* m_effectFollowLayer;   // flying tiles, the match effect, points labels
-    engine::Node* m_stageHud;            // top panel: tile-counter target (46, 1100)
+    engine::Node* m_itemBuyLayer;
+    engine::Node* m_messageLayer;
+    engine::Label* m_messageText;
+    engine::Node* m_continueLayer;
+    engine::Node* m_resultLayer;
+    engine::Node* m_treasureLayer;
+    engine::Node* m_stageClearGiftPop;
+    engine::Node* m_effectLayer;
+    engine::Node* m_countdownLayer;
+    engine::skel::SkeletonNode* m_countdownAnim;
+    engine::Node* m_freeShuffleLayer;
+    engine::Node* m_tutorialLayer;
+    engine::Node* m_tutorialContent;
+    engine::skel::SkeletonNode* m_tutorialAni;
+    engine::Label* m_tutorialText;
+    TouchSprite* m_tutorialNextBtn;
+    TouchSprite* m_tutorialNextBtn2;
+    engine::Node* m_oppWaitLayer;
+    engine::Node* m_spinnerLayer;
+    // HUD: the stage, arcade and versus panels; the goal and gauge nodes are those of the
+    // current mode's panel.
+    engine::Node* m_stageHud;
     engine::Node* m_arcadeHud;
     engine::Node* m_versusHud;
     engine::Node* m_versusRail;          // versus panel: target (315, 12)
-    TNZoomScrollView* m_boardScroll;
-    int m_treasureIndex;
-    int m_tutorialPage;
-    int m_lastTurnIndex;
-    bool m_bFirstClear;
-    // The gold labels of the continue offer, the result reward panel and the item-buy popup;
-    // made by the screen build, null until then.
+    engine::Label* m_stageLabel;
+    engine::Label* m_remainLabel;
+    engine::Label* m_scoreLabel;
+    engine::Node* m_gaugeFrame;
+    engine::Sprite* m_gaugeFill;
+    engine::Sprite* m_arcadeFills[4];    // gauge5, gauge4, gauge3, gauge2
+    engine::Node* m_starMarks[3];
+    engine::Node* m_stars[3];
+    engine::Node* m_myFlag;
+    engine::Node* m_oppFlag;
+    engine::Node* m_myMiniBoard;
+    engine::Node* m_oppMiniBoard;
+    engine::Label* m_oppNameLabel;
+    TouchSprite* m_pauseButton;
+    // Item bar, left to right: shuffle, hint, undo, bomb.
+    TouchSprite* m_itemBtn[4];
+    engine::Node* m_itemPic[4];
+    engine::Node* m_itemCountPanel[4];
+    engine::Label* m_itemCount[4];
+    engine::Node* m_itemLock[4];
+    // The gold labels of the continue offer, the result reward panel and the item-buy popup.
     engine::Label* m_continueGoldLabel;
     engine::Label* m_resultGoldLabel;
     engine::Label* m_itemBuyGoldLabel;
+    // Hot-time marks: result reward panel, then continue offer.
+    engine::Node* m_resultVideoHot;
+    engine::Node* m_resultHotBanner;
+    engine::Node* m_continueVideoHot;
+    engine::Node* m_continueHotBanner;
+    TouchSprite* m_resultVideoBtn;
+    engine::skel::SkeletonNode* m_resultVideoAni;
+    TouchSprite* m_continueVideoBtn;
+    TouchSprite* m_continueGoldVideoBtn;
+
+private:
+    void construct();
+    bool buildScreen();
+    void buildNodes();
+    void buildVersusHud();
+    void bindNodes(const std::map<std::string, engine::Node*>& nodes);
+    void unlockReachedItems();
+    void versusSetUp();
+    void startPlay();
+    void cancelCountDown();
+    bool leaveWhenNothingDealt();
+    void playBackground();
+    void openVersusGiveUp();
+    void runTutorialBuilder(int stageNumber);
+
+    // Set once the manager-side construction ran (a bare scene never sets it).
+    bool m_bConstructed;
+    // A set-up that dealt nothing while the screen was being built: leave once it is shown.
+    bool m_bLeaveOnEntry;
 };

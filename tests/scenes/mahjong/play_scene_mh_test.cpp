@@ -1,26 +1,24 @@
 // What the core and the board engine rely on in the Mahjong play scene: its place among the
 // game-message listeners, the pause switch, the gold labels after a purchase, the turn record,
 // the versus end message and the leaderboard and achievement commands.
-#include "../scene_fixture.h"
 #include "board/StageSolver_mh.h"
 #include "core/PlayerDataInfo.h"
 #include "core/SaveData_mh.h"
+#include "core/VarList_mh.h"
+#include "mh_scene_fixture.h"
 #include "scenes/mahjong/TurnEndRecord.h"
 #include "scenes/menu/MenuScene.h"
 
 namespace {
 
-using scenetest::SceneTest;
-
-class MhScene : public SceneTest {
+class MhScene : public mhtest::MhSceneTest {
 protected:
-    // A running play scene with a bare engine in state s.
-    PlayScene_mh* runPlay(int s) {
-        world->run(PlayScene_mh::scene());
-        PlayScene_mh* play = world->runningLayer<PlayScene_mh>();
-        play->m_solver = new StageSolver_mh(play);
-        play->m_solver->state = s;
-        play->m_solver->isRunning = true;
+    // A running play scene of the mode, in play.
+    PlayScene_mh* runPlay(int mode = 0, bool computer = false) {
+        if (open(mode, mode == 0 ? 2 : 0, computer) == nullptr) return nullptr;
+        if (!untilState(StageSolver_mh::kPlay)) return nullptr;
+        if (computer) solver()->aiActive = false;
+        javabridge::JavaSide::instance().clearCalls();
         return play;
     }
     static TnPlayGameListener* asListener(PlayScene_mh* p) { return p; }
@@ -74,7 +72,7 @@ TEST_F(MhScene, SceneDestroyedWithoutLeavingLeavesNoListenerBehind) {
 }
 
 TEST_F(MhScene, PauseKeepsTheStateAndHoldsGameMessagesUntilTheResume) {
-    PlayScene_mh* play = runPlay(StageSolver_mh::kPlay);
+    ASSERT_NE(runPlay(), nullptr);
     StageSolver_mh* engine = play->m_solver;
     auto* child = engine::Node::create();
     play->addChild(child);
@@ -118,8 +116,7 @@ TEST_F(MhScene, PauseKeepsTheStateAndHoldsGameMessagesUntilTheResume) {
 }
 
 TEST_F(MhScene, VersusResumeKeepsTheBannerHidden) {
-    PlayScene_mh::m_gamemode = 1;
-    PlayScene_mh* play = runPlay(StageSolver_mh::kPlay);
+    ASSERT_NE(runPlay(1, true), nullptr);
     play->setPaues(true);
     play->setPaues(false);
     EXPECT_EQ(javaCalls("showAd"), 0u);
@@ -127,16 +124,9 @@ TEST_F(MhScene, VersusResumeKeepsTheBannerHidden) {
 }
 
 TEST_F(MhScene, PurchaseResultShowsTheCreditedGoldInTheThreeLabels) {
-    PlayScene_mh* play = runPlay(StageSolver_mh::kPlay);
-    play->onPurchasedEnd("");  // no labels yet: nothing to write
-    engine::Label* labels[3];
-    for (engine::Label*& l : labels) {
-        l = engine::Label::createWithSystemFont("", "Arial", 20);
-        play->addChild(l);
-    }
-    play->m_continueGoldLabel = labels[0];
-    play->m_resultGoldLabel = labels[1];
-    play->m_itemBuyGoldLabel = labels[2];
+    ASSERT_NE(runPlay(), nullptr);
+    engine::Label* labels[3] = {play->m_continueGoldLabel, play->m_resultGoldLabel, play->m_itemBuyGoldLabel};
+    for (engine::Label* l : labels) ASSERT_NE(l, nullptr);
 
     manager->m_saveData_mh->setAppData(0, 1, 150.75f);
     manager->setPurchasedListener(play);
@@ -171,9 +161,9 @@ TEST(TurnEndRecord, BigEndianLayout) {
 }
 
 TEST_F(MhScene, EndWaitAgainstTheComputerCompletesTheExchangeLocally) {
-    PlayScene_mh::m_gamemode = 1;
-    PlayScene_mh::m_bMultiAiPlayer = true;
-    PlayScene_mh* play = runPlay(StageSolver_mh::kVersusEndWait);
+    ASSERT_NE(runPlay(1, true), nullptr);
+    commands.clear();
+    play->m_solver->changeState(StageSolver_mh::kVersusEndWait);
     play->m_solver->isRunning = false;
     play->sendMsg_GameEnd_Wait(0);
     EXPECT_NE(play->m_solver->state, StageSolver_mh::kVersusEndWait) << "the engine moved to its bookkeeping";
@@ -186,7 +176,7 @@ class MhCommands : public MhScene {
 protected:
     void SetUp() override {
         MhScene::SetUp();
-        play = runPlay(StageSolver_mh::kPlay);
+        ASSERT_NE(runPlay(), nullptr);
         commands.clear();
     }
     // progress: stages cleared in order; stars: on stage 0 of the stage map (0..3 per stage,
@@ -207,7 +197,6 @@ protected:
         for (const Json::Value& c : commands) out.push_back(describe(c));
         return out;
     }
-    PlayScene_mh* play = nullptr;
 };
 
 TEST_F(MhCommands, FirstStageClear) {
@@ -271,6 +260,7 @@ TEST_F(MhCommands, VersusWinsFromTheSaveAndThePlayerRecord) {
 }
 
 TEST_F(MhCommands, ArcadeBestGoesOutAsA64BitValue) {
+    PlayScene_mh::m_stageIdx = 0;  // the arcade board
     const long long best = 5000000000LL;
     manager->m_saveData_mh->setSingleStageScore(2, 0, 0, best);
     play->sendLeaderBoardScore_ArcadeScore();

@@ -3,6 +3,7 @@
 // the match.
 #include "../../bridge/photon_fixture.h"
 #include "board/StageSolver_mh.h"
+#include "engine/engine.h"
 #include "scenes/mahjong/PlayScene_mh.h"
 
 namespace {
@@ -19,11 +20,19 @@ protected:
 
 TEST_F(MhVersus, TurnRecordAndEndMessageReachTheOpponentAndLeavingEndsTheMatch) {
     matched();
-    PlayScene_mh::m_gamemode = 1;
+    // The screen borrows frames of the start-up and menu sheets besides its own.
+    engine::FileService::getInstance()->addSearchPath("gfx/game/small");
+    engine::FileService::getInstance()->addSearchPath("gfx/game/en");
+    for (int kind : {0, 1, 2}) {
+        manager->loadResource(kind);
+        ASSERT_TRUE(until([&] { return manager->checkLoadResourceEnd(); }));
+    }
+    PlayScene_mh::m_gamemode = 1;  // the guest: it waits for the map and sends nothing first
     world->run(PlayScene_mh::scene());
     PlayScene_mh* play = world->runningLayer<PlayScene_mh>();
     ASSERT_NE(play, nullptr);
-    play->m_solver = new StageSolver_mh(play);
+    ASSERT_NE(play->m_solver, nullptr);
+    EXPECT_EQ(play->m_solver->state, StageSolver_mh::kVersusWait);
     play->m_solver->removedCount = 513;
 
     play->sendMsg_TurnEnd(true, 0, 0, 300, 7, 16, 15, 1);
