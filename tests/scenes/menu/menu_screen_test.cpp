@@ -174,6 +174,22 @@ TEST_F(MenuScreenTest, TreasureBoxesCountDownAndGoWhenTheEventEnds) {
     EXPECT_FALSE(mh()->getEventOn());
 }
 
+TEST_F(MenuScreenTest, TheBackgroundSavesAndClosesTheBackdropAndTheForegroundRefreshesTheGold) {
+    buildMenu();
+    EXPECT_EQ(manager->getMainLayer(), menu);
+    EXPECT_EQ(manager->m_rewardListener, static_cast<RewardListener*>(menu));
+    menu->m_popBack->setVisible(true);
+    menu->m_touchListener->setEnabled(false);
+    mh()->setAppData(0, 1, 4321.f);
+    menu->onPause();
+    EXPECT_FALSE(menu->m_popBack->isVisible());
+    EXPECT_TRUE(touchOn());
+    ASSERT_TRUE(manager->loadSaveData());
+    EXPECT_FLOAT_EQ(manager->m_saveData_mh->getAppData(0, 1), 4321.f);
+    menu->onResume();
+    EXPECT_EQ(testkit::World::labelText(menu->m_goldLabel), "4321");
+}
+
 TEST_F(MenuScreenTest, HotTimeMarksFollowTheGameClockWithinASecond) {
     manager->m_clockMs = msOf(2026, 1, 15, 17, 59);
     buildMenu();

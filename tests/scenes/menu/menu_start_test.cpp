@@ -133,6 +133,18 @@ TEST_F(MenuStartTest, OnlyThePartOfAButtonInsideTheMapViewTakesTouches) {
     EXPECT_EQ(PlayScene_mh::m_stageIdx, 15);
 }
 
+TEST_F(MenuStartTest, AStartWhoseLoadingGivesUpLeavesTheMenuWorking) {
+    setStage(0, 1, 1);
+    buildMenu();
+    ASSERT_TRUE(world->tapNode(stageButton(0, 1)));
+    EXPECT_FALSE(touchOn());
+    manager->m_loadGeneration += 1000;  // the sheets' completions no longer count: the load never ends
+    world->advance(61.f);
+    EXPECT_EQ(world->runningLayer<MenuScene>(), menu);
+    EXPECT_EQ(manager->m_loadingLayer->m_target, LOADING_IDLE);
+    EXPECT_TRUE(touchOn());  // the loading layer's removal switched the menu back on
+}
+
 TEST_F(MenuStartTest, ThePlayCounterReportsItsMilestonesToBothChannels) {
     struct Case {
         int before;
