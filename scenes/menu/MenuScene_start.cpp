@@ -3,6 +3,7 @@
 // asks the loading layer for the scene and counts the play.
 #include <json/json.h>
 
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
