@@ -1,5 +1,6 @@
 #include "bridge/JavaCalls.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -136,6 +137,7 @@ PendingPayment getPayment() {
     if (reply.empty()) return p;
     std::vector<std::string> v;
     tnutils::parse(v, reply, '|');
+    p.fields = static_cast<int>(std::count(reply.begin(), reply.end(), '|')) + 1;
     auto piece = [&](size_t i) { return i < v.size() ? v[i] : std::string(); };
     p.id = leadingDecimal(piece(0));
     p.extra = piece(1);

@@ -11,6 +11,7 @@ struct PendingPayment {
     int64_t id = 0;  // 0 = nothing pending; else what confirmPayment acknowledges
     int64_t flag = 0;  // the gold is credited only when 0
     int64_t number = 0;
+    int fields = 0;  // '|'-separated fields of the reply; the format has five (0: empty reply)
     std::string extra;
     std::string productId;
 };

@@ -6,6 +6,7 @@
 #include "bridge/JavaCalls.h"
 #include "bridge/TnPlayGameMessage.h"
 #include "core/AppManager.h"
+#include "core/GoldPacks.h"
 #include "core/LoadingLayer.h"
 #include "core/MessageJson.h"
 #include "core/PlayerDataInfo.h"
@@ -16,11 +17,6 @@ bool AppManager::s_tnPlayGameMessageClosed = false;
 namespace {
 
 using tnutils::iequals;
-
-const char* const kGoldProductIds[6] = {
-    "lorentavium2_golds_2000",  "lorentavium2_golds_5000",  "lorentavium2_golds_10000",
-    "lorentavium2_golds_30000", "lorentavium2_golds_50000", "lorentavium2_golds_100000",
-};
 
 void sendToPeer(const Json::Value& inner) {
     Json::Value command(Json::objectValue);
@@ -180,8 +176,8 @@ void AppManager::setItemPriceData(std::string json) {
     m_bPricesReceived = true;
     Json::Value root;
     if (!msgjson::parse(json, root)) return;
-    for (int i = 0; i < 6; ++i)
-        VarList_mh::getInstance()->setShop_ItemPriceString(i, msgjson::textMember(root, kGoldProductIds[i]));
+    for (int i = 0; i < goldpacks::kCount; ++i)
+        VarList_mh::getInstance()->setShop_ItemPriceString(i, msgjson::textMember(root, goldpacks::kPacks[i].productId));
 }
 
 void AppManager::setItemPriceDataIos(std::string text) {

@@ -3,42 +3,33 @@
 #include "bridge/TnPlayGameMessage.h"
 #include "core/AppFlags.h"
 #include "core/AppManager.h"
+#include "core/GoldPacks.h"
 #include "core/SaveData_mh.h"
 #include "core/SaveJson.h"
 #include "core/VarList_mh.h"
 #include "engine/Director.h"
+#include "engine/Log.h"
 #include "engine/Scheduler.h"
 #include "foundation/tnutils.h"
 #include "startup/AgreeScene.h"
 
-namespace {
-const char* const s_goldProductIds[6] = {
-    "lorentavium2_golds_2000",  "lorentavium2_golds_5000",  "lorentavium2_golds_10000",
-    "lorentavium2_golds_30000", "lorentavium2_golds_50000", "lorentavium2_golds_100000",
-};
-}  // namespace
-
 void AppManager::onPurchasedEnd(std::string text) {
-    const int stored = m_saveData_mh->getAppDataStored(0, 1);
+    const float gold = m_saveData_mh->getAppData(0, 1);
     Json::Value root;
-    if (!savejson::parse(text, root)) return;
+    if (!savejson::parse(text, root)) {
+        engine::log(engine::LogPriority::WARN, "purchase", "purchase result is not JSON: nothing credited");
+        return;
+    }
     const std::string result = savejson::str(root, "result", "");
     const std::string pid = savejson::str(root, "pid", "");
 
     if (tnutils::iequals(result, "success")) {
-        int index = -1;
-        for (int i = 0; i < 6 && index < 0; ++i)
-            if (tnutils::iequals(pid, s_goldProductIds[i])) index = i;
-        if (index >= 0) {
-            int amount = VarList_mh::getInstance()->getShop_ItemCnt(index);
-            if (amount < 0) amount = 0;
-            // Whole gold added to the current whole gold, in single precision as always;
-            // the cell saturates instead of wrapping.
-            const float whole = static_cast<float>(static_cast<int>(static_cast<float>(stored) / 100.f));
-            const float cell = (static_cast<float>(amount) + whole) * 100.f;
-            m_saveData_mh->setAppDataStored(0, 1, saturateInt32(static_cast<double>(cell)));
-            saveSaveData();
-            syncSavedGameData();
+        const int pack = goldpacks::packOfProductId(pid);
+        if (pack >= 0) {
+            goldpacks::creditGold(this, gold, goldpacks::goldCount(goldpacks::GoldCounts::Mahjong, pack));
+        } else {
+            engine::log(engine::LogPriority::WARN, "purchase", "purchase result for unknown product \"%s\": nothing credited",
+                        pid.c_str());
         }
     }
     if (m_purchasedListener != nullptr) m_purchasedListener->onPurchasedEnd(text);
@@ -48,13 +39,13 @@ void AppManager::requestItemPriceData() {
     Json::Value command(Json::objectValue);
     command["cmd"] = "reqitemprice";
     Json::Value pids(Json::arrayValue);
-    for (const char* id : s_goldProductIds) {
+    for (const goldpacks::GoldPack& pack : goldpacks::kPacks) {
         Json::Value entry(Json::objectValue);
-        entry["pid"] = id;
+        entry["pid"] = pack.productId;
         pids.append(entry);
     }
     command["pids"] = pids;
-    command["pidscnt"] = 6;
+    command["pidscnt"] = goldpacks::kCount;
     tnPlayGameMessage(command);
 }
 

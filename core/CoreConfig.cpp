@@ -14,6 +14,9 @@ CoreConfig makeDefaults() {
     c.downListKey = static_cast<unsigned char>(GAME_DOWNLIST_KEY);
     c.saveScrambleKey = GAME_SAVE_SCRAMBLE_KEY;
     for (int i = 0; i < 4; ++i) c.packedTextureKey[i] = kDefaultTextureKey[i];
+    c.makerPageUrl = GAME_MAKER_PAGE_URL;
+    c.helpCentreUrl = GAME_HELP_CENTRE_URL;
+    c.webSiteUrl = GAME_WEB_SITE_URL;
     return c;
 }
 
@@ -59,6 +62,26 @@ bool applyCoreConfigJson(const std::string& text) {
             if (!isWord(v[i])) return false;
         for (Json::ArrayIndex i = 0; i < 4; ++i) next.packedTextureKey[i] = static_cast<uint32_t>(v[i].asUInt64());
     }
+    const struct {
+        const char* key;
+        std::string CoreConfig::*field;
+    } addresses[] = {
+        {"makerPageUrl", &CoreConfig::makerPageUrl},
+        {"helpCentreUrl", &CoreConfig::helpCentreUrl},
+        {"webSiteUrl", &CoreConfig::webSiteUrl},
+    };
+    for (const auto& a : addresses) {
+        if (!root.isMember(a.key)) continue;
+        const Json::Value& v = root[a.key];
+        if (!v.isString() || v.asString().empty()) return false;
+        next.*a.field = v.asString();
+    }
     instance() = next;
     return true;
+}
+
+std::string helpCentrePage(const std::string& language) {
+    const bool korean = language.size() >= 2 && (language[0] == 'k' || language[0] == 'K') &&
+                        (language[1] == 'o' || language[1] == 'O');
+    return instance().helpCentreUrl + (korean ? "/hc/ko" : "/hc/en-us");
 }

@@ -8,7 +8,7 @@
 using namespace engine;
 
 PopLayer::PopLayer()
-    : m_popSize(640, 481), m_panel(nullptr), m_closeButton(nullptr), m_bClosing(false), m_messageLabel(nullptr) {}
+    : m_popSize(640, 481), m_backdrop(nullptr), m_panel(nullptr), m_closeButton(nullptr), m_bClosing(false), m_messageLabel(nullptr) {}
 
 PopLayer::~PopLayer() {
     // Torn down with its screen while still open.
@@ -45,6 +45,7 @@ bool PopLayer::init() {
         backdrop->setScaleX(1.0f / tnapp::screenScaleX());
         backdrop->setScaleY(1.0f / tnapp::screenScaleY());
         addChild(backdrop, 0);
+        m_backdrop = backdrop;
     }
 
     m_panel = NineSliceSprite::createFromFrameName("nopolygon/mh/popup_panel1.webp", Rect(319, 239, 2, 2));
@@ -113,6 +114,10 @@ void PopLayer::setMessagePositionY(float f) {
 
 void PopLayer::hide_Back_Btn() {
     if (m_closeButton != nullptr) m_closeButton->setVisible(false);
+}
+
+void PopLayer::setBackdropOpacity(unsigned char opacity) {
+    if (m_backdrop != nullptr) m_backdrop->setOpacity(opacity);
 }
 
 void PopLayer::hide_Back_Img() { m_panel->setOpacity(0); }

@@ -33,6 +33,9 @@ public:
     void hide_Back_Btn();
     void hide_Back_Img();
     void setBackground(engine::Sprite* sprite, float fx, float fy);
+    // The full-screen dimmer behind the panel (opacity 196 unless a caller sets another).
+    engine::Sprite* getBackdrop() const { return m_backdrop; }
+    void setBackdropOpacity(unsigned char opacity);
 
     TouchSprite* addYesBtnFrame(const char* frame, float x, float y, engine::Ref* target, SEL_PopLayerFunc callback);
     TouchSprite* addNoBtnFrame(const char* frame, float x, float y, engine::Ref* target, SEL_PopLayerFunc callback);
@@ -85,6 +88,7 @@ public:
     };
 
     engine::Size m_popSize;
+    engine::Sprite* m_backdrop;
     engine::NineSliceSprite* m_panel;
     TouchSprite* m_closeButton;
     bool m_bClosing;

@@ -199,6 +199,10 @@ TEST_F(PopLayerTest, BackdropCoversTheDesignArea) {
     EXPECT_EQ(backdrop->getColor().r, 0);
     EXPECT_EQ(backdrop->getContentSize().width, 720);
     EXPECT_EQ(backdrop->getContentSize().height, 1280);
+    // The same node is the one a caller reaches to change the dimming.
+    EXPECT_EQ(pop->getBackdrop(), backdrop);
+    pop->setBackdropOpacity(204);
+    EXPECT_EQ(backdrop->getOpacity(), 204);
 }
 
 }  // namespace
