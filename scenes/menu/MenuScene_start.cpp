@@ -10,11 +10,11 @@
 #include "bridge/JavaCalls.h"
 #include "core/AppManager.h"
 #include "core/LoadingLayer.h"
+#include "core/PlayCount.h"
 #include "core/SaveData.h"
 #include "core/SaveData_mh.h"
 #include "foundation/TNZoomScrollView.h"
 #include "scenes/mahjong/PlayScene_mh.h"
-#include "scenes/menu/MenuPlayCount.h"
 #include "scenes/menu/MenuScene.h"
 #include "scenes/menu/StageBtnData.h"
 #include "scenes/menu/StageMapLayout.h"
@@ -56,22 +56,6 @@ void selectMahjong(int mode, int stage) {
 }
 
 }  // namespace
-
-namespace menuplay {
-
-void countPlay() {
-    AppManager* manager = app();
-    SaveData* save = manager ? manager->m_saveData : nullptr;
-    if (save == nullptr) return;
-    const int v = save->getAppDataInt(2, 14);
-    save->setAppDataInt(2, 14, v + 1);
-    const char* name = milestoneName(v);
-    if (name == nullptr) return;
-    manager->sendAnalytics_Play(name, v + 1);
-    sendAnalyticsFacebook(name, "custom");
-}
-
-}  // namespace menuplay
 
 // The last moved position lies further from where the touch began than half the button.
 bool MenuScene::movedTooFar(TouchSprite* button) const {
@@ -129,7 +113,7 @@ bool MenuScene::startStage(int game, engine::Ref* sender, engine::Touch* touch, 
         selectMahjong(0, i);
         PlayScene_mh::m_bMultiAiPlayer = false;
         loadPlay(this, LOADING_PLAY_MH);
-        menuplay::countPlay();
+        countPlay(app());
         sendStageEnter(i);
     } else {
         if (manager->m_saveData->getSingleStageLocked(0, 0, i) != 1 && i != 0) return true;
@@ -139,7 +123,7 @@ bool MenuScene::startStage(int game, engine::Ref* sender, engine::Touch* touch, 
         PlayScene::m_levelIdx = 0;
         PlayScene::m_stageIdx = i;
         loadPlay(this, LOADING_PLAY);
-        menuplay::countPlay();
+        countPlay(app());
     }
     return true;
 }
@@ -160,7 +144,7 @@ bool MenuScene::onClick_Arcade(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID e
     if (event != CLICK_EVENT_ENDED) return false;
     selectMahjong(2, 0);
     loadPlay(this, LOADING_PLAY_MH);
-    menuplay::countPlay();
+    countPlay(app());
     char name[40];
     std::snprintf(name, sizeof name, "arcade_stage_%d", PlayScene_mh::m_stageIdx + 1);
     sendAnalytics("select_content", paramsText({{"content_type", "stagestart"}, {"item_id", name}}));
@@ -180,7 +164,7 @@ bool MenuScene::OnClick_stageCursor(engine::Ref* sender, engine::Touch* touch, t
     selectMahjong(0, q);
     PlayScene_mh::m_bMultiAiPlayer = false;
     loadPlay(this, LOADING_PLAY_MH);
-    menuplay::countPlay();
+    countPlay(app());
     sendStageEnter(q);
     return true;
 }

@@ -2,7 +2,7 @@
 // the tap-or-scroll rule, the visible part of the map, the play counter, and the map after a
 // game.
 #include "menu_fixture.h"
-#include "scenes/menu/MenuPlayCount.h"
+#include "core/PlayCount.h"
 
 namespace {
 
@@ -154,7 +154,7 @@ TEST_F(MenuStartTest, ThePlayCounterReportsItsMilestonesToBothChannels) {
     for (const Case& c : cases) {
         javabridge::JavaSide::instance().clearCalls();
         ss()->setAppDataInt(2, 14, c.before);
-        menuplay::countPlay();
+        countPlay(manager);
         EXPECT_EQ(ss()->getAppDataInt(2, 14), c.before + 1);
         if (*c.event) {
             EXPECT_EQ(firstArgs("sendAnalytics"), std::vector<std::string>({c.event})) << c.before;
