@@ -17,7 +17,10 @@
 #include "engine/Layer.h"
 #include "engine/Scheduler.h"
 #include "engine/Sprite.h"
+#include "foundation/PopLayer.h"
 #include "scenes/menu/StageBtnData.h"
+#include "scenes/shop/ShopScene.h"
+#include "scenes/shop/ShopScene_mh.h"
 
 namespace {
 AppManager* app() { return AppManager::peekAppManager(); }
@@ -115,6 +118,9 @@ MenuScene::~MenuScene() {
     freeStageButtons(m_stageBtnList);
     if (m_shop_mh) m_shop_mh->release();
     if (m_shop) m_shop->release();
+    // A popup still open goes with the menu; its no callback must not reach a menu being torn down.
+    for (engine::Node* child : getChildren())
+        if (auto* pop = dynamic_cast<PopLayer*>(child)) pop->setNoClickFunc(nullptr, nullptr);
     leaveManager();
 }
 
@@ -354,4 +360,3 @@ bool MenuScene::guardedClick(bool inside, int clearFlags, tagCLICK_EVENT_ID even
 void MenuScene::editBoxEditingDidBegin(engine::ui::EditBox*) {}
 void MenuScene::editBoxEditingDidEnd(engine::ui::EditBox*) {}
 void MenuScene::editBoxTextChanged(engine::ui::EditBox*, const std::string&) {}
-void MenuScene::editBoxReturn(engine::ui::EditBox*) {}

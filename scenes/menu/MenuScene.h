@@ -17,6 +17,7 @@
 #include "foundation/TnLayer.h"
 #include "foundation/TouchSprite.h"
 #include "scenes/SceneLink.h"
+#include "scenes/shop/ShopOwner.h"
 
 namespace engine {
 class Label;
@@ -24,13 +25,16 @@ class Scene;
 class Sprite;
 }  // namespace engine
 class SaveDataBase;
+class ShopScene;
+class ShopScene_mh;
 class TNZoomScrollView;
 
 class MenuScene : public TnLayer,
                   public SceneLink,
                   public engine::ui::EditBoxDelegate,
                   public RewardListener,
-                  public PurchasedListener {
+                  public PurchasedListener,
+                  public ShopOwner {
 public:
     // A new scene holding a new menu; the menu joins the game-message listeners and is marked
     // active. A menu whose build fails is left out and joins nothing.
@@ -117,33 +121,107 @@ public:
     int backKeyRule();
     static const char* backKeyRuleName(int rule);
 
-    // ---- hooks of the side panels, links, popup chain, lobby, rewards and shop ----
-    bool onClick_Gplus(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
-    bool onClick_Option(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
-    bool onClick_GameAchiv(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
-    bool onClick_GameLeader(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag,
-                            bool inside);
+    // ---- top-bar links ----
     bool onClick_GoShare(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
     bool onClick_GoFaceUrl(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
     bool onClick_GoYoutube(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool onClick_GoMyApp(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
     bool onClick_More(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
-    bool onClick_rubyback(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
-    bool onClick_RewardPop(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
-    bool onClick_MultiPlayer(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag,
-                             bool inside);
+
+    // ---- side panels (MenuScene_panels.cpp) ----
+    bool onClick_Gplus(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool onClick_Option(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool onClick_GplusClose(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool onClick_OptionExit(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool onClick_GplusBlackBack(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag,
+                                bool inside);
+    bool onClick_GplusBack(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool onClick_OptionBack(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool onClick_GooLogin(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool onClick_GooLogout(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool onClick_GameAchiv(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool onClick_GameLeader(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag,
+                            bool inside);
+    bool onClick_Sound(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool OnClick_Music(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool onClick_uuid(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool onClick_OptionGoFaceUrl(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag,
+                                 bool inside);
+    bool onClick_OptionGoYoutube(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag,
+                                 bool inside);
+    bool onClick_GameReview(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool onClick_OptionGoShare(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag,
+                               bool inside);
+    bool onClick_GoZendesk(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool onClick_Gdpr(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
     void buildSidePanels();
     void showGplus();
+    void showGplusEnd();
     void hideGplus();
     void hideGplusEnd();
     void showOption();
+    void showOptionEnd();
     void hideOption();
+    void hideOptionEnd();
     void checkGoogleLogin();
-    void checkGoogleInvite();
-    void checkPopUpProcess();
-    void leaveMatch();
-    void closeShop();
-    void purchaseBuyTimer(float dt);
+    void OnClick_GooLogin_End();
+    void showGoogleLoginPopup();
+    void popCloseAndGoSignIn();
+    void OnClick_GooLogin_Cancel();
+    void OnClick_Help_End();
+    void OnClick_Review_End();
+    void OnClick_Review_Cancel();
+    void optionUpdateCancel();
+    void onLoginSuccess() override;
+    void onLoginFail() override;
+    void onLogoutSuccess() override;
+    void onLogoutFail() override;
+
+    // ---- popup chain, gifts, cross promotion (MenuScene_popups.cpp) ----
+    // Shows at most one popup: true when a gift or cross-promotion popup was opened.
+    bool checkPopUpProcess();
+    void showPop(int kind);
+    void hidePop();
+    void createTreasurePop();
+    void createDayGiftPop();
+    void receivedNotiGift();
+    void receivedGift();
+    void popClose();
+    bool onClick_PopClose(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool onClick_PopDayGiftGet(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag,
+                               bool inside);
+    void closeDaygiftPop();
     void OnClick_daygift_get_fullad_timer(float dt);
+    void cross_ok();
+    void cross_close();
+    bool onClick_CrossBack(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    void OnClick_PopEnd_hideMidAd();
+
+    // ---- rewarded video, purchases, the shop (MenuScene_shop.cpp) ----
+    bool onClick_rubyback(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool onClick_goldback(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool onClick_starback(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool onClick_RewardPop(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    void showRewardPop();
+    void onClickReward();
+    void closeShop() override;
+    void purchaseBuyTimer(float dt);
+    void purchaseSuccess(int pack);
+    void purchaseFail(int pack);
+    void onClick_Agree();
+    void onClick_DisAgree();
+    void onClick_Gdpr_Notice_Yes();
+    void onClick_Gdpr_Notice_No();
+    void onDisAgreeStart();
+    void onDisAgreeEnd();
+    void onClick_DetailView();
+
+    // ---- versus lobby (MenuScene_hooks.cpp) ----
+    bool onClick_MultiPlayer(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag,
+                             bool inside);
+    void showMultiUi();
+    void checkGoogleInvite();
+    void leaveMatch();
     void checkinitGameAckMessage(float dt);
     void doMultiAi(float dt);
     void goMultiGameAi(float dt);
@@ -171,8 +249,8 @@ public:
     bool m_bTreasureDue;
     // The shops are layers built on the first shop opening and kept for the menu's life.
     bool m_bShopsBuilt;
-    TnLayer* m_shop_mh;
-    TnLayer* m_shop;
+    ShopScene_mh* m_shop_mh;
+    ShopScene* m_shop;
     TnLayer* m_popBack;
     TnLayer *m_treasurePop, *m_dayGiftPop, *m_multiPop;
     engine::LayerColor* m_bgLayer;
@@ -258,10 +336,20 @@ private:
     void openMoreGames();
     void checkNewDay();
     void leaveManager();
+    // Side panels: the panel slides to x, then `done` runs.
+    void slidePanel(engine::Node* panel, float x, void (MenuScene::*done)());
+    void parkPanel(engine::Node* panel, float x);
+    // Starting a versus search (the chain's search again and the sign-in's lobby request).
+    void startMatchSearch();
+    // Popups: the message popups' common frame, and one cross-promotion entry (1 shown, 0 skipped).
+    void addGold(int amount);
+    int showCrossEntry();
 
     // The menu button guard: touch input on (unless skipped), inside, and the given panel flags
     // clear. Began and moved are taken; ended runs the work.
-    enum PanelFlag { kMsgPop = 1, kGplusOpen = 2, kGplusMoving = 4, kOptionOpen = 8, kOptionMoving = 16, kAllFive = 31 };
+    enum PanelFlag { kMsgPop = 1, kGplusOpen = 2, kGplusMoving = 4, kOptionOpen = 8, kOptionMoving = 16, kAllFive = 31,
+                     // the option panel's own buttons (which also need the panel open)
+                     kOptionButtons = kMsgPop | kGplusOpen | kGplusMoving | kOptionMoving };
     bool guardPasses(bool inside, int clearFlags, bool testTouchInput = true) const;
     bool guardedClick(bool inside, int clearFlags, tagCLICK_EVENT_ID event, void (MenuScene::*work)(),
                       bool testTouchInput = true);

@@ -8,6 +8,8 @@
 #include "foundation/TNZoomScrollView.h"
 #include "foundation/tnutils.h"
 #include "scenes/menu/MenuScene.h"
+#include "scenes/shop/ShopScene.h"
+#include "scenes/shop/ShopScene_mh.h"
 #include "startup/MoreManager.h"
 #include "startup/MoreScene.h"
 

@@ -29,13 +29,6 @@ protected:
     }
 };
 
-// A shop stand-in that counts the keys passed to it.
-class KeyCountingLayer : public TnLayer {
-public:
-    void onKeyReleased(engine::KeyCode, engine::Event*) override { ++keys; }
-    int keys = 0;
-};
-
 TEST_F(BackKeyTest, RulesApplyInTheirOrder) {
     struct Case {
         const char* what;
@@ -157,22 +150,24 @@ TEST_F(BackKeyTest, IgnoredWhileAPanelSlidesBeforeTheEnterTransitionEndsAndWithT
     }
 }
 
-TEST_F(BackKeyTest, AnOpenShopTakesTheKey) {
-    auto* shop = new KeyCountingLayer();
-    ASSERT_TRUE(shop->init());
-    shop->m_keyListener->setEnabled(false);  // the key reaches it only through the menu
-    menu->addChild(shop);
-    shop->retain();  // the menu keeps its shops for its life
-    shop->autorelease();
-    menu->m_shop_mh = shop;
-    menu->m_bShopsBuilt = true;
-    ASSERT_TRUE(shop->m_bEntered);
-    world->back();
-    EXPECT_EQ(shop->keys, 1);
-    EXPECT_EQ(quitPop(), nullptr);
+TEST_F(BackKeyTest, AnOpenShopTakesTheKeyAndClosingItGivesTheMenuBack) {
+    ASSERT_TRUE(world->tapNode(menu->m_shopBtn));
+    world->step(2);
+    ASSERT_NE(menu->m_shop_mh, nullptr);
+    ASSERT_EQ(menu->m_shop_mh->getParent(), menu);
+    EXPECT_EQ(menu->m_shop_mh->m_ownerKind, 0);
+    world->advance(1.f);
+    ASSERT_TRUE(menu->m_shop_mh->m_bEntered);
 
-    shop->removeFromParent();  // off the stage: the menu's rules again
+    manager->m_saveData_mh->setAppData(0, 1, 4321);  // changed while the shop was up
     world->back();
+    EXPECT_EQ(quitPop(), nullptr);
+    world->advance(0.2f);
+    EXPECT_EQ(menu->m_shop_mh->getParent(), nullptr);
+    EXPECT_EQ(testkit::World::labelText(menu->m_goldLabel), "4321");  // closeShop refreshed the menu
+    EXPECT_TRUE(touchOn());
+
+    world->back();  // off the stage: the menu's rules again
     EXPECT_NE(quitPop(), nullptr);
 }
 

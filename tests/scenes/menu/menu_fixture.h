@@ -14,6 +14,8 @@
 #include "foundation/TNZoomScrollView.h"
 #include "foundation/TouchSprite.h"
 #include "scenes/menu/MenuScene.h"
+#include "scenes/shop/ShopScene.h"
+#include "scenes/shop/ShopScene_mh.h"
 
 namespace menutest {
 
@@ -25,6 +27,9 @@ protected:
         ASSERT_TRUE(world->stepUntil([this] { return manager->checkLoadResourceEnd(); }, 10));
         manager->m_stageCount_mh = 12;
         manager->m_stageCount = 12;
+        // The run's day is already counted, so no gift opens over the screen; the popup tests
+        // make their days themselves.
+        manager->m_bMenuChecked = true;
     }
 
     MenuScene* buildMenu() {

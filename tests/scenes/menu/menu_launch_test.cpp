@@ -141,6 +141,12 @@ TEST_F(MenuLaunchTest, EachProfileReachesTheMenuWithTheSavedProgressAndStartsAGa
         EXPECT_EQ(picture(menu->m_stageBtnLayer, 1), "menu/mh/stage_lock.webp");
         EXPECT_TRUE(world->isShown(menu->m_stageScroll_mh));
 
+        // The first menu day of this profile: the daily gift comes first and pays.
+        ASSERT_TRUE(world->isShown(menu->m_dayGiftPop));
+        ASSERT_TRUE(world->tapNode(menu->m_dayGiftOkBtn));
+        EXPECT_EQ(testkit::World::labelText(menu->m_goldLabel), "797");
+        EXPECT_FALSE(world->isShown(menu->m_popBack));
+
         ASSERT_TRUE(world->tapNode(menu->m_stageBtnLayer_mh->getChildByTag(1)));
         ASSERT_TRUE(world->stepUntil([this] { return world->runningLayer<PlayScene_mh>() != nullptr; }, 5));
         EXPECT_EQ(PlayScene_mh::m_stageIdx, 1);
