@@ -76,7 +76,9 @@ TEST_F(MenuTest, NewDayCountsOneAttendanceDayOncePerRun) {
         info()->setAppData(1, 0, static_cast<float>(c.day));
         MenuScene* menu = buildMenu();
         ASSERT_NE(menu, nullptr);
-        EXPECT_TRUE(menu->m_bDayGiftDue) << c.day;
+        // Due, and taken at once by the popup chain on entering.
+        EXPECT_FALSE(menu->m_bDayGiftDue) << c.day;
+        EXPECT_TRUE(world->isShown(menu->m_dayGiftPop)) << c.day;
         EXPECT_FALSE(menu->m_bTreasureDue);
         EXPECT_EQ(info()->getAppData(1, 0), static_cast<float>(c.day + 1)) << c.day;
         EXPECT_EQ(info()->getAppData(2, c.slot), 1.f) << c.day;
@@ -87,7 +89,7 @@ TEST_F(MenuTest, NewDayCountsOneAttendanceDayOncePerRun) {
     // Another menu of the same run, even on a later day: no check.
     newDayAhead();
     MenuScene* again = buildMenu();
-    EXPECT_FALSE(again->m_bDayGiftDue);
+    EXPECT_FALSE(world->isShown(again->m_popBack));
     EXPECT_EQ(info()->getAppData(1, 0), 29.f);
 }
 
@@ -96,7 +98,7 @@ TEST_F(MenuTest, SameDayMakesNothingDueButMarksTheRunChecked) {
     manager->m_saveData_mh->setLoginTime(msOf(2026, 1, 15, 8));
     info()->setAppData(1, 0, 3.f);
     MenuScene* menu = buildMenu();
-    EXPECT_FALSE(menu->m_bDayGiftDue);
+    EXPECT_FALSE(world->isShown(menu->m_popBack));
     EXPECT_EQ(info()->getAppData(1, 0), 3.f);
     EXPECT_TRUE(manager->m_bMenuChecked);
 }
