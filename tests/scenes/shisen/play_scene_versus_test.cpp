@@ -22,7 +22,7 @@ TEST_F(SsVersus, TurnRecordAndEndMessageReachTheOpponent) {
     world->run(PlayScene::scene());
     PlayScene* play = world->runningLayer<PlayScene>();
     ASSERT_NE(play, nullptr);
-    play->m_solver = new StageSolver(play);
+    ASSERT_NE(play->m_solver, nullptr);
     play->m_solver->removedCount = 2;
 
     play->sendMsg_TurnEnd(true, 0, 0, 98, 5, 13, 9, 0);
