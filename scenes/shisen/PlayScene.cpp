@@ -29,7 +29,7 @@ PlayScene::PlayScene()
       m_bBonus100Given(false), m_bBonus200Given(false), m_gaugeShownGold(0), m_progressTimer(nullptr),
       m_solver(nullptr), m_pauseLayer(nullptr), m_shop(nullptr), m_videoPurpose(0), m_hotTickAcc(0),
       m_videoHotSnapshot(0), m_videoCooldown(0), m_bFirstClear(false), m_helpPageIdx(0), m_lastTurnIndex(0),
-      m_loadedTileSet(-1), m_bShown(false), m_lastBackEvent(nullptr), m_rootLayer(nullptr), m_background(nullptr), m_hudLayer(nullptr),
+      m_loadedTileSet(-1), m_bShown(false), m_bLeaveWhenShown(false), m_lastBackEvent(nullptr), m_rootLayer(nullptr), m_background(nullptr), m_hudLayer(nullptr),
       m_topBar(nullptr), m_stageHud(nullptr), m_arcadeHud(nullptr), m_versusHud(nullptr), m_itemUseLayer(nullptr),
       m_itemUseLayer2(nullptr), m_itemIndicator{nullptr, nullptr, nullptr}, m_boardArea(nullptr),
       m_boardScroll(nullptr), m_boardContent(nullptr), m_boardBackLayer(nullptr), m_boardBackButton(nullptr),
@@ -108,6 +108,10 @@ void PlayScene::onEnterTransitionDone() {
     if (app) app->m_rewardListener = this;
     getRewardVideoState();
     playscreen::becomeMainLayer(this);
+    if (m_bLeaveWhenShown) {
+        m_bLeaveWhenShown = false;
+        leaveToMenu();
+    }
 }
 
 void PlayScene::onExit() { TnLayer::onExit(); }

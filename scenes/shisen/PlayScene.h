@@ -160,9 +160,8 @@ public:
     virtual float baseScale() const;
     // Puts the effect-follow layer over the tiles: zoom x board scale, at the tile layer's anchor.
     void placeEffectFollowLayer();
-    // A game that dealt nothing is not played: touch off, back to the menu on the next frame.
+    // A game that dealt nothing is not played: touch off, back to the menu once shown.
     void leaveWithoutLayout();
-    void leaveWithoutLayoutTimer(float dt);
     // Touch input off, then the loading layer to the menu.
     void leaveToMenu();
     // The versus give-up question (yes leaves for the menu).
@@ -212,6 +211,7 @@ public:
     int m_lastTurnIndex;
     int m_loadedTileSet;  // the atlas whose frames this screen added (-1: none)
     bool m_bShown;
+    bool m_bLeaveWhenShown;
     engine::Event* m_lastBackEvent;  // the back key being handled, for the shop's own handler
 
     // ---- nodes (null until the screen is built) ----

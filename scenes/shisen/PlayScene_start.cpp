@@ -74,14 +74,13 @@ void PlayScene::initGame() {
 }
 
 // A stage that deals nothing is not played: back to the menu, nothing booked.
+// A screen still on its way in leaves once its enter transition has finished.
 void PlayScene::leaveWithoutLayout() {
     setTouchSwitch(false);
-    scheduleOnce(ENGINE_TIMER(PlayScene::leaveWithoutLayoutTimer), 0.0f);
-}
-
-void PlayScene::leaveWithoutLayoutTimer(float) {
-    unschedule(ENGINE_TIMER(PlayScene::leaveWithoutLayoutTimer));
-    leaveToMenu();
+    if (m_bShown)
+        leaveToMenu();
+    else
+        m_bLeaveWhenShown = true;
 }
 
 void PlayScene::tick(float dt) {

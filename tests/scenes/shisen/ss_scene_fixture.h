@@ -74,6 +74,15 @@ protected:
         engine::FileService::getInstance()->addSearchPath(m_spineDir, true);
     }
 
+    // The application's background and foreground reach the main layer as the launch's
+    // application object passes them on.
+    void toBackground() {
+        if (TnLayer* main = manager->getMainLayer()) main->onPause();
+    }
+    void toForeground() {
+        if (TnLayer* main = manager->getMainLayer()) main->onResume();
+    }
+
     StageSolver* engine() const { return play ? play->m_solver : nullptr; }
     int state() const { return engine() ? engine()->state : -1; }
 
