@@ -22,14 +22,14 @@ int PlayScene::m_stageIdx = 0;
 int PlayScene::m_levelIdx = 0;
 bool PlayScene::m_bMultiAiPlayer = false;
 
-PlayScene::PlayScene()
+PlayScene::PlayScene(bool screen)
     : m_bMyLeft(false), m_bOppLeft(false), m_bShopCreated(false), m_bShopOpen(false), m_myWinsAtStart(0),
       m_oppWinsAtStart(0), m_linkRating(4), m_missedPings(0), m_bPingAnswered(true), m_lastPingTime(0),
       m_tutorPage(0), m_bGaugeSettled(false), m_gaugeStartPoints(0), m_gaugeTargetPoints(0),
       m_bBonus100Given(false), m_bBonus200Given(false), m_gaugeShownGold(0), m_progressTimer(nullptr),
       m_solver(nullptr), m_pauseLayer(nullptr), m_shop(nullptr), m_videoPurpose(0), m_hotTickAcc(0),
       m_videoHotSnapshot(0), m_videoCooldown(0), m_bFirstClear(false), m_helpPageIdx(0), m_lastTurnIndex(0),
-      m_loadedTileSet(-1), m_bShown(false), m_bLeaveWhenShown(false), m_lastBackEvent(nullptr), m_rootLayer(nullptr), m_background(nullptr), m_hudLayer(nullptr),
+      m_loadedTileSet(-1), m_bScreen(screen), m_bShown(false), m_bLeaveWhenShown(false), m_lastBackEvent(nullptr), m_rootLayer(nullptr), m_background(nullptr), m_hudLayer(nullptr),
       m_topBar(nullptr), m_stageHud(nullptr), m_arcadeHud(nullptr), m_versusHud(nullptr), m_itemUseLayer(nullptr),
       m_itemUseLayer2(nullptr), m_itemIndicator{nullptr, nullptr, nullptr}, m_boardArea(nullptr),
       m_boardScroll(nullptr), m_boardContent(nullptr), m_boardBackLayer(nullptr), m_boardBackButton(nullptr),
@@ -53,8 +53,8 @@ std::string PlayScene::tileSheet(int tileSet) {
 }
 
 bool PlayScene::init() {
-    // A scene without a manager stays the bare layer the board engine's tests drive.
-    if (AppManager::peekAppManager() == nullptr) return TnLayer::init();
+    // A bare scene (or one without a manager) stays the plain layer the engine's tests drive.
+    if (!m_bScreen || AppManager::peekAppManager() == nullptr) return TnLayer::init();
     construct();
     return buildScreen();
 }
@@ -85,7 +85,7 @@ void PlayScene::construct() {
 
 engine::Scene* PlayScene::scene() {
     engine::Scene* s = engine::Scene::create();
-    if (PlayScene* layer = addToScene(s, new PlayScene())) layer->joinListeners();
+    if (PlayScene* layer = addToScene(s, new PlayScene(true))) layer->joinListeners();
     playscreen::markPlayActive();
     return s;
 }

@@ -2,12 +2,12 @@
 // The Shisen-sho play screen: one game on the board engine, with its HUD, overlays, count-down,
 // pause popup and the ways back to the menu.
 //
-// Two ways to make one. The factory `scene()` builds the real screen: `init()` does the
+// Two ways to make one. The factory `scene()` makes the real screen: its `init()` does the
 // construction work (item unlocks, the tile sheet, saves, the tick) and then the screen build
-// (the node tree, the pause popup, the engine and its first set-up). A bare `new PlayScene()`
-// holds fields only and needs no manager: the board engine's own tests and benchmarks give it
-// their nodes and engine and override the engine calls. Without a manager `init()` stops after
-// the plain layer set-up, so such a scene stays bare.
+// (the node tree, the pause popup, the engine and its first set-up). A plain `new PlayScene()`
+// holds fields only and its `init()` sets up the bare layer: the board engine's own tests, the
+// benchmarks and the host's stand-in give it their nodes and engine and override the engine
+// calls; such a scene needs no manager, and its destructor none either.
 
 #include <json/json.h>
 
@@ -48,10 +48,12 @@ public:
     // play-active flag is set either way.
     static engine::Scene* scene();
 
-    PlayScene();
+    // A bare scene; with `screen` true (the factory) init() builds the real screen.
+    explicit PlayScene(bool screen = false);
     ~PlayScene() override;
 
-    // Construction work and the screen build (see the top of this file).
+    // Construction work and the screen build of the real screen; the plain layer set-up of a
+    // bare one (see the top of this file).
     bool init() override;
 
     void onEnter() override;
@@ -210,6 +212,7 @@ public:
     int m_helpPageIdx;
     int m_lastTurnIndex;
     int m_loadedTileSet;  // the atlas whose frames this screen added (-1: none)
+    bool m_bScreen;  // made by the factory: init() builds the screen
     bool m_bShown;
     bool m_bLeaveWhenShown;
     engine::Event* m_lastBackEvent;  // the back key being handled, for the shop's own handler

@@ -121,6 +121,8 @@ TEST_F(SsPlayTest, TheHudBlockOfTheModeIsTheOneShown) {
         world->run(engine::Scene::create());
         world->step(2);
     }
+    // Every frame, image, font and skeleton the screen names resolves.
+    EXPECT_TRUE(world->diagnostics().empty()) << world->diagnosticsText();
 }
 
 TEST_F(SsPlayTest, StageHudShowsTheStageNumberAndTheRemovablePairs) {
@@ -249,8 +251,8 @@ TEST_F(SsPlayTest, LeaderboardsAndAchievementsSendNothing) {
     EXPECT_TRUE(commands.empty());
 }
 
-// A bare scene (no manager, as the board engine's own tests make it) stays a plain layer and
-// goes without one.
+// A bare scene, as the board engine's own tests and the host make it, stays a plain layer,
+// with or without a manager, and goes without touching the manager.
 TEST(SsBareScene, WithoutAManagerTheSceneStaysBare) {
     testkit::World w;
     ASSERT_EQ(AppManager::peekAppManager(), nullptr);
@@ -261,6 +263,18 @@ TEST(SsBareScene, WithoutAManagerTheSceneStaysBare) {
     EXPECT_EQ(s->m_pauseLayer, nullptr);
     EXPECT_TRUE(s->isTouchSwitchOn());
     s->release();
+}
+
+TEST_F(SsPlayTest, ABareSceneBesideAManagerStaysBareToo) {
+    const int unlocked = manager->m_saveData->getAppDataInt(2, 1);
+    PlayScene* s = new PlayScene();
+    EXPECT_TRUE(s->init());
+    EXPECT_EQ(s->m_solver, nullptr);
+    EXPECT_EQ(s->m_hudLayer, nullptr);
+    EXPECT_EQ(listed(static_cast<TnPlayGameListener*>(s)), 0);
+    EXPECT_EQ(manager->m_saveData->getAppDataInt(2, 1), unlocked);
+    s->release();
+    EXPECT_EQ(manager->getMainLayer(), nullptr);
 }
 
 }  // namespace
