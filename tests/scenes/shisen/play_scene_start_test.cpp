@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "core/VarList.h"
 #include "scenes/menu/MenuScene.h"
 
 namespace {
@@ -207,6 +208,94 @@ TEST_F(SsStart, ARetryDuringTheCountDownGetsAFullCountDown) {
     ASSERT_EQ(state(), StageSolver::kReady);
     const Times t = countDown();
     EXPECT_NEAR(t.play, 2.5f, 0.05f);
+}
+
+}  // namespace
+
+namespace {
+
+using sstest::SsPlayTest;
+
+// The screen's reaction to each state the engine enters, by mode: the overlay shown and the
+// sound played (the result panels of 24 to 27 are the results' own; their sounds are here).
+TEST_F(SsPlayTest, EachStateEnteredShowsItsOverlayAndPlaysItsSound) {
+    tutorialsDone();
+    enum Overlay { kNone, kTutorial, kPrepare, kOppWait, kFailedText, kNoMoveOffer, kGameOver, kNoTimeOffer };
+    struct Row {
+        int state;
+        int mode;
+        Overlay overlay;
+        const char* sound;  // null: none of its own
+    };
+    const Row rows[] = {
+        {StageSolver::kIntro, 0, kTutorial, "POP_WARN"},
+        {StageSolver::kIntro, 2, kTutorial, "POP_WARN"},
+        {StageSolver::kReady, 0, kPrepare, nullptr},
+        {StageSolver::kReady, 2, kPrepare, nullptr},
+        {StageSolver::kVersusEndWait, 1, kOppWait, nullptr},
+        {StageSolver::kArcadeNext, 2, kPrepare, nullptr},
+        {StageSolver::kNoMoves, 0, kFailedText, "SND_GAME_MESSAGEOUT"},
+        {StageSolver::kNoMoves, 2, kFailedText, "SND_GAME_MESSAGEOUT"},
+        {StageSolver::kNoMovesOffer, 0, kNoMoveOffer, "POP_WARN"},
+        {StageSolver::kNoMovesOffer, 2, kNoMoveOffer, "POP_WARN"},
+        {StageSolver::kTimeOver, 0, kGameOver, "SND_GAME_MESSAGEOUT"},
+        {StageSolver::kTimeOver, 2, kGameOver, "SND_GAME_MESSAGEOUT"},
+        {StageSolver::kArcadeTimeOver, 2, kNoTimeOffer, "POP_WARN"},
+        {StageSolver::kWon, 0, kNone, "SND_GAME_RESULT_SUCCESS"},
+        {StageSolver::kWon, 2, kNone, "SND_GAME_RESULT_SUCCESS"},
+        {StageSolver::kWon, 1, kNone, "SND_GAME_RESULT_SUCCESS"},
+        {StageSolver::kLost, 0, kNone, "SND_GAME_RESULT_FAIL"},
+        {StageSolver::kLost, 2, kNone, "SND_GAME_RESULT_SUCCESS"},
+        {StageSolver::kLost, 1, kNone, "SND_GAME_RESULT_FAIL"},
+        {StageSolver::kDraw, 0, kNone, "SND_GAME_RESULT_FAIL"},
+        {StageSolver::kDraw, 2, kNone, "SND_GAME_RESULT_SUCCESS"},
+        {StageSolver::kDraw, 1, kNone, "SND_GAME_RESULT_FAIL"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "state " << r.state << " mode " << r.mode);
+        ASSERT_NE(open(r.mode, 1), nullptr);
+        if (r.mode != 1) ASSERT_TRUE(untilPlaying());
+        const int before = r.sound ? sounds(r.sound) : 0;
+        engine()->changeState(r.state);
+        if (r.sound) EXPECT_EQ(sounds(r.sound), before + 1);
+        auto shown = [&](engine::Node* n) { return n && n->isVisible(); };
+        EXPECT_EQ(shown(play->m_tutorialLayer), r.overlay == kTutorial);
+        EXPECT_EQ(shown(play->m_prepareLayer), r.overlay == kPrepare);
+        EXPECT_EQ(shown(play->m_oppWaitLayer), r.overlay == kOppWait);
+        EXPECT_EQ(shown(play->m_messageLayer), r.overlay == kFailedText || r.overlay == kGameOver);
+        EXPECT_EQ(shown(play->m_noMoveLayer), r.overlay == kNoMoveOffer);
+        EXPECT_EQ(shown(play->m_noTimeLayer), r.overlay == kNoTimeOffer);
+        EXPECT_EQ(shown(play->m_videoContinueLayer), r.overlay == kNoMoveOffer || r.overlay == kNoTimeOffer);
+        if (r.overlay == kFailedText) {
+            EXPECT_TRUE(play->m_messageText->isVisible());
+            EXPECT_FALSE(play->m_gameOverImage->isVisible());
+            EXPECT_EQ(play->m_messageText->getString(), manager->getstringDataStr("message_failed"));
+        }
+        if (r.overlay == kGameOver) {
+            EXPECT_FALSE(play->m_messageText->isVisible());
+            EXPECT_TRUE(play->m_gameOverImage->isVisible());
+        }
+        if (r.state == StageSolver::kReady || r.state == StageSolver::kArcadeNext)
+            EXPECT_FALSE(play->m_tileLayer->isVisible());
+        world->run(engine::Scene::create());
+        world->step(2);
+    }
+}
+
+// A continue offer shows the gold and the price of the next continue (the tenth and later all
+// cost the tenth price).
+TEST_F(SsPlayTest, AContinueOfferShowsTheGoldAndTheNextPrice) {
+    tutorialsDone();
+    ASSERT_NE(open(0, 1), nullptr);
+    ASSERT_TRUE(untilPlaying());
+    manager->m_saveData_mh->setAppData(0, 1, 1234.0f);
+    for (int continues : {0, 3, 12}) {
+        engine()->m_continueCount = continues;
+        play->showEffectLayer(3, 3);
+        EXPECT_EQ(world->labelText(play->m_noMoveGoldLabel), "1234");
+        EXPECT_EQ(world->labelText(play->m_noMovePriceLabel),
+                  std::to_string(VarList::getInstance()->getBuy_ContinuePrice(std::min(continues, 9))));
+    }
 }
 
 }  // namespace

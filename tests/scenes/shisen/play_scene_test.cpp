@@ -169,6 +169,32 @@ TEST_F(SsPlayTest, ItemButtonsShowStockOrPriceAndLockedOnesStayAsBuilt) {
     EXPECT_FALSE(play->m_itemPriceLabels[2]->isVisible());
 }
 
+// Versus progress: both flags move along the rail by the share of tiles gone; no total keeps
+// them at their start; the opponent's board starts blinking red past 80 % and keeps blinking.
+TEST_F(SsPlayTest, VersusFlagsShowProgressAndTheOpponentBoardBlinksPastEightyPercent) {
+    ASSERT_NE(open(1, 1), nullptr);
+    StageSolver* e = engine();
+    e->multiTileTotal = 0;
+    play->refreshUi();
+    EXPECT_EQ(play->m_myFlag->getPosition(), engine::Vec2(33, 24));
+    EXPECT_EQ(play->m_oppFlag->getPosition(), engine::Vec2(615, 24));
+    EXPECT_FALSE(e->m_bOppBoardTinted);
+    e->multiTileTotal = 100;
+    e->myRemaining = 50;
+    e->oppRemaining = 19;
+    play->refreshUi();
+    EXPECT_FLOAT_EQ(play->m_myFlag->getPositionX(), 33 + 50 * 239 / 100.0f);
+    EXPECT_FLOAT_EQ(play->m_oppFlag->getPositionX(), 615 - 81 * 239 / 100.0f);
+    EXPECT_TRUE(e->m_bOppBoardTinted);
+    EXPECT_GT(play->m_oppMiniBoard->getNumberOfRunningActions(), 0u);
+    e->oppRemaining = 90;  // the blink stays for the rest of the game
+    play->refreshUi();
+    EXPECT_GT(play->m_oppMiniBoard->getNumberOfRunningActions(), 0u);
+    e->myRemaining = -40;  // clamped at 100 %
+    play->refreshUi();
+    EXPECT_FLOAT_EQ(play->m_myFlag->getPositionX(), 33 + 239);
+}
+
 TEST_F(SsPlayTest, GoldLabelsFollowTheSharedGold) {
     tutorialsDone();
     ASSERT_NE(open(0, 1), nullptr);
