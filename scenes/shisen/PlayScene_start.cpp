@@ -155,6 +155,9 @@ void PlayScene::startPlay() {
     // A count-down left from an earlier deal must not cut the next one short.
     cancelCountDown();
     clearPlayOverlays();
+    // The engine placed the effect layer by the tile layer's own position when it dealt (the
+    // next arcade board too); play starts with it over the tiles as the board view shows them.
+    placeEffectFollowLayer();
     if (m_solver) m_solver->startGame();
 }
 

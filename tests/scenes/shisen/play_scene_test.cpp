@@ -3,6 +3,8 @@
 // effect layer over the tiles, and what leaving and destruction record.
 #include "ss_scene_fixture.h"
 
+#include <cmath>
+
 #include "core/VarList.h"
 #include "foundation/TNZoomScrollView.h"
 #include "scenes/menu/MenuScene.h"
@@ -211,14 +213,18 @@ TEST_F(SsPlayTest, TheEffectLayerFollowsTheTilesWhenTheBoardViewMoves) {
     tutorialsDone();
     ASSERT_NE(open(0, 1), nullptr);
     ASSERT_TRUE(untilPlaying());
+    auto overTiles = [&] {
+        const engine::Vec2 tiles = play->m_tileLayer->convertToWorldSpace(engine::Vec2(0, 0));
+        const engine::Vec2 fx =
+            play->m_effectFollowLayer->getParent()->convertToWorldSpace(play->m_effectFollowLayer->getPosition());
+        return std::abs(fx.x - tiles.x) < 0.01f && std::abs(fx.y - tiles.y) < 0.01f;
+    };
+    EXPECT_TRUE(overTiles());  // as play starts
     play->m_boardScroll->setZoom(1.5f);
     play->scrollEvent(play->m_boardScroll, 9);
     const float scale = 1.5f * engine()->boardScale;
     EXPECT_FLOAT_EQ(play->m_effectFollowLayer->getScale(), scale);
-    const engine::Vec2 tiles = play->m_tileLayer->convertToWorldSpace(engine::Vec2(0, 0));
-    const engine::Vec2 fx = play->m_effectFollowLayer->getParent()->convertToWorldSpace(play->m_effectFollowLayer->getPosition());
-    EXPECT_NEAR(fx.x, tiles.x, 0.01f);
-    EXPECT_NEAR(fx.y, tiles.y, 0.01f);
+    EXPECT_TRUE(overTiles());
     play->m_effectFollowLayer->setScale(0.25f);
     play->scrollEvent(play->m_boardScroll, 12);
     EXPECT_FLOAT_EQ(play->m_effectFollowLayer->getScale(), 0.25f);
