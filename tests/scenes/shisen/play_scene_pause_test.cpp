@@ -37,7 +37,9 @@ protected:
     PlayScene* playing(int mode = 0) {
         if (mode == 1) *manager->m_bHost = true;
         PlayScene* p = open(mode, 1, mode == 1);
-        if (p) EXPECT_TRUE(untilPlaying());
+        if (p) {
+            EXPECT_TRUE(untilPlaying());
+        }
         return p;
     }
     void TearDown() override {
@@ -53,7 +55,9 @@ protected:
     // The three records of a pause, and the scene's own timers and actions standing still.
     void expectPaused(bool paused, const std::string& how) {
         EXPECT_EQ(state() == StageSolver::kPause, paused) << how;
-        if (paused) EXPECT_EQ(engine()->savedState, StageSolver::kPlay) << how;
+        if (paused) {
+            EXPECT_EQ(engine()->savedState, StageSolver::kPlay) << how;
+        }
         EXPECT_EQ(manager->m_bGamePaused, paused) << how;
         EXPECT_EQ(popupShown(), paused) << how;
         EXPECT_EQ(play->isPaused(), paused) << how;
@@ -271,7 +275,9 @@ TEST_F(SsPause, EveryRowOfTheBackKeyList) {
         SCOPED_TRACE(c.rule);
         if (c.mode == 1) *manager->m_bHost = true;
         ASSERT_NE(open(c.mode, 1, c.mode == 1), nullptr);
-        if (c.play) ASSERT_TRUE(untilPlaying());
+        if (c.play) {
+            ASSERT_TRUE(untilPlaying());
+        }
         c.setUp();
         const BackKeyRule* rule = ssrules::firstBackKeyRule(*play);
         ASSERT_NE(rule, nullptr);
@@ -332,10 +338,7 @@ TEST_F(SsPause, TheWaysOut) {
         ASSERT_NE(playing(c.mode), nullptr);
         c.leave(play);
         EXPECT_FALSE(manager->m_bGamePaused);
-        if (c.stateAfter < 0)
-            EXPECT_EQ(state(), StageSolver::kPlay);
-        else
-            EXPECT_EQ(state(), c.stateAfter);
+        EXPECT_EQ(state(), c.stateAfter < 0 ? int{StageSolver::kPlay} : c.stateAfter);
         EXPECT_EQ(play->isTouchSwitchOn(), !c.toMenu);
         EXPECT_EQ(inMenuSoon(), c.toMenu);
         closeScene();

@@ -254,10 +254,14 @@ TEST_F(SsPlayTest, EachStateEnteredShowsItsOverlayAndPlaysItsSound) {
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << "state " << r.state << " mode " << r.mode);
         ASSERT_NE(open(r.mode, 1), nullptr);
-        if (r.mode != 1) ASSERT_TRUE(untilPlaying());
+        if (r.mode != 1) {
+            ASSERT_TRUE(untilPlaying());
+        }
         const int before = r.sound ? sounds(r.sound) : 0;
         engine()->changeState(r.state);
-        if (r.sound) EXPECT_EQ(sounds(r.sound), before + 1);
+        if (r.sound) {
+            EXPECT_EQ(sounds(r.sound), before + 1);
+        }
         auto shown = [&](engine::Node* n) { return n && n->isVisible(); };
         EXPECT_EQ(shown(play->m_tutorialLayer), r.overlay == kTutorial);
         EXPECT_EQ(shown(play->m_prepareLayer), r.overlay == kPrepare);
@@ -275,8 +279,9 @@ TEST_F(SsPlayTest, EachStateEnteredShowsItsOverlayAndPlaysItsSound) {
             EXPECT_FALSE(play->m_messageText->isVisible());
             EXPECT_TRUE(play->m_gameOverImage->isVisible());
         }
-        if (r.state == StageSolver::kReady || r.state == StageSolver::kArcadeNext)
+        if (r.state == StageSolver::kReady || r.state == StageSolver::kArcadeNext) {
             EXPECT_FALSE(play->m_tileLayer->isVisible());
+        }
         world->run(engine::Scene::create());
         world->step(2);
     }
