@@ -124,14 +124,8 @@ void PlayScene::onExitTransitionStart() {
     if (app) app->stopBackgroundTrack();
     hideAd();
     hideMidAd();
-    if (app) {
-        const bool invited = (m_solver && m_solver->m_bInvitedInPlay) || app->m_bInvited || app->m_bLoginInvited ||
-                             app->m_bResearchMatch;
-        if (!invited && app->m_saveData && app->m_saveData->getReviewClicked() && app->getFullAdPoint() >= 2) {
-            app->setFullAdPoint(0);
-            showFullAd();
-        }
-    }
+    playscreen::spendFullAdOnExit(m_solver && m_solver->m_bInvitedInPlay,
+                                  app && app->m_saveData && app->m_saveData->getReviewClicked());
     TnLayer::onExitTransitionStart();
     if (app) {
         if (app->m_rewardListener == this) app->m_rewardListener = nullptr;
