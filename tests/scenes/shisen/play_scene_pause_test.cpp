@@ -132,16 +132,20 @@ TEST_F(SsPause, ContinueAndTheBackKeyResume) {
     };
     for (const Way& w : ways) {
         ASSERT_NE(playing(), nullptr);
-        play->setPaues(true);
-        javabridge::JavaSide::instance().clearCalls();
-        w.resume();
-        world->step();
-        expectPaused(false, w.name);
-        EXPECT_EQ(state(), StageSolver::kPlay) << w.name;
-        EXPECT_EQ(javaCalls("showAd"), 1u) << w.name;
-        EXPECT_EQ(javaCalls("hideMidAd"), 1u) << w.name;
-        world->advance(0.5f);
-        EXPECT_GT(engine()->elapsed, 0.4f) << w.name;
+        // The popup is added and removed again each time.
+        for (int round = 0; round < 2; ++round) {
+            play->setPaues(true);
+            javabridge::JavaSide::instance().clearCalls();
+            const float elapsed = engine()->elapsed;
+            w.resume();
+            world->step();
+            expectPaused(false, w.name);
+            EXPECT_EQ(state(), StageSolver::kPlay) << w.name;
+            EXPECT_EQ(javaCalls("showAd"), 1u) << w.name;
+            EXPECT_EQ(javaCalls("hideMidAd"), 1u) << w.name;
+            world->advance(0.5f);
+            EXPECT_GT(engine()->elapsed, elapsed + 0.4f) << w.name;
+        }
         closeScene();
     }
 }
@@ -454,6 +458,33 @@ TEST_F(SsPause, TheVersusWatchdogEndsALongPause) {
         EXPECT_EQ(inMenuSoon(), !resumeEarly);
         closeScene();
     }
+}
+
+// In versus the background gives a running game up (lost, no pause) and arms the watchdog.
+TEST_F(SsPause, VersusBackgroundGivesTheGameUp) {
+    ASSERT_NE(playing(1), nullptr);
+    toBackground();
+    EXPECT_TRUE(play->m_bMyLeft);
+    EXPECT_TRUE(engine()->ended);
+    EXPECT_FALSE(engine()->win);
+    EXPECT_FALSE(engine()->running);
+    EXPECT_NE(state(), StageSolver::kPause);
+    EXPECT_FALSE(manager->m_bGamePaused);
+    EXPECT_TRUE(play->m_pauseLayer->isScheduled(ENGINE_TIMER(PauseLayer::pauseCheckTimer)));
+    toForeground();
+    EXPECT_FALSE(play->m_pauseLayer->isScheduled(ENGINE_TIMER(PauseLayer::pauseCheckTimer)));
+}
+
+// Retry in versus is a give-up: the game ends lost instead of starting again.
+TEST_F(SsPause, VersusRetryGivesTheGameUp) {
+    ASSERT_NE(playing(1), nullptr);
+    play->setPaues(true);
+    play->m_pauseLayer->gameRetry();
+    EXPECT_FALSE(manager->m_bGamePaused);
+    EXPECT_TRUE(engine()->ended);
+    EXPECT_FALSE(engine()->win);
+    EXPECT_NE(state(), StageSolver::kReady);
+    EXPECT_FALSE(play->m_pauseLayer->isScheduled(ENGINE_TIMER(PauseLayer::pauseCheckTimer)));
 }
 
 // Outside versus the watchdog only cancels itself.
