@@ -110,9 +110,9 @@ bool PauseLayer::init() {
     return true;
 }
 
-#define PAUSE_GUARD()                                                                   \
-    if (!m_touchListener->isEnabled() || !inside) return false;                         \
-    if (event == CLICK_EVENT_BEGAN || event == CLICK_EVENT_MOVED) return true;          \
+#define PAUSE_GUARD()                                                          \
+    if (!m_touchListener->isEnabled() || !inside) return false;                \
+    if (event == CLICK_EVENT_BEGAN || event == CLICK_EVENT_MOVED) return true; \
     if (event != CLICK_EVENT_ENDED) return false
 
 bool PauseLayer::OnClick_Sound(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID event, int, bool inside) {

@@ -212,7 +212,7 @@ public:
     int m_helpPageIdx;
     int m_lastTurnIndex;
     int m_loadedTileSet;  // the atlas whose frames this screen added (-1: none)
-    bool m_bScreen;  // made by the factory: init() builds the screen
+    bool m_bScreen;       // made by the factory: init() builds the screen
     bool m_bShown;
     bool m_bLeaveWhenShown;
     engine::Event* m_lastBackEvent;  // the back key being handled, for the shop's own handler
@@ -224,8 +224,8 @@ public:
     engine::Sprite* m_topBar;
     engine::Node* m_stageHud;
     engine::Node* m_arcadeHud;
-    engine::Node* m_versusHud;  // versus panel (undo start point in versus)
-    engine::Node* m_itemUseLayer;   // the two item-use overlay nodes
+    engine::Node* m_versusHud;     // versus panel (undo start point in versus)
+    engine::Node* m_itemUseLayer;  // the two item-use overlay nodes
     engine::Node* m_itemUseLayer2;
     engine::Node* m_itemIndicator[3];  // armed marks: bomb, row missile, column missile
     engine::Node* m_boardArea;
@@ -288,6 +288,8 @@ private:
     void buildBoard();
     void buildOverlays();
     void buildHud();
+    // Fills a stage or arcade block from the block table (mode bit 1 stage, 4 arcade).
+    void buildModeHud(engine::Node* block, unsigned modeBit);
     void buildStageHud();
     void buildArcadeHud();
     void buildVersusHud();

@@ -13,9 +13,9 @@
 
 void PlayScene::hideEffectLayer(float) {
     unschedule(ENGINE_TIMER(PlayScene::hideEffectLayer));
-    for (engine::Node* n : {m_startLayer, m_startAniLayer, m_tutorialLayer, m_oppWaitLayer, m_prepareLayer,
-                            m_resultLayer, m_rewardGaugeLayer, m_noMoveLayer, m_noTimeLayer, m_videoContinueLayer,
-                            m_messageLayer, m_helpLayer})
+    for (engine::Node* n :
+         {m_startLayer, m_startAniLayer, m_tutorialLayer, m_oppWaitLayer, m_prepareLayer, m_resultLayer,
+          m_rewardGaugeLayer, m_noMoveLayer, m_noTimeLayer, m_videoContinueLayer, m_messageLayer, m_helpLayer})
         hideObject(n);
 }
 

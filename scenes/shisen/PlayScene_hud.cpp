@@ -94,25 +94,82 @@ void PlayScene::buildHud() {
     else
         buildStageHud();
 
-    m_pauseButton = ssparts::button("game/top_bt_pause.webp", "pauseButton", this, click_selector(PlayScene::OnClick_Pause));
+    m_pauseButton =
+        ssparts::button("game/top_bt_pause.webp", "pauseButton", this, click_selector(PlayScene::OnClick_Pause));
     m_pauseButton->setPosition(638, 1088);
     m_pauseButton->setVisible(m_gamemode != 1);
     m_hudLayer->addChild(m_pauseButton);
     buildItemBar();
 }
 
+namespace {
+
+// The stage and arcade blocks, one row per node: the modes that have it, its name, its picture
+// (or its label's font), its parent and its place there, and the member that keeps it.
+enum class HudParent { Block, TileIcon, GaugeFrame };
+constexpr unsigned kStage = 1, kArcade = 4;
+
+struct BlockRow {
+    unsigned modes;
+    const char* name;
+    const char* asset;
+    bool label;
+    HudParent parent;
+    float x, y, ax, ay;
+    engine::Node* PlayScene::*node;
+    engine::Label* PlayScene::*text;
+};
+
+const BlockRow kBlockRows[] = {
+    {kStage, "stageCaption", "game/ingame_text_stage.webp", false, HudParent::Block, 328, 1112, 0.5f, 0.5f, nullptr,
+     nullptr},
+    {kStage, "stageLabel", "fonts/num3.fnt", true, HudParent::Block, 380, 1112, 0, 0.5f, nullptr,
+     &PlayScene::m_stageLabel},
+    {kArcade, "scoreCaption", "game/ingame_text_score.webp", false, HudParent::Block, 328, 1102, 0.5f, 0.5f, nullptr,
+     nullptr},
+    {kArcade, "scoreLabel", "fonts/num3.fnt", true, HudParent::Block, 380, 1102, 0, 0.5f, nullptr,
+     &PlayScene::m_scoreLabel},
+    {kStage | kArcade, "tileIcon", "game/top_bt_tile.webp", false, HudParent::Block, 76, 1088, 0.5f, 0.5f, nullptr,
+     nullptr},
+    {kStage | kArcade, "pairsLabel", "fonts/num2.fnt", true, HudParent::TileIcon, 60, 26, 0.5f, 0.5f, nullptr,
+     &PlayScene::m_pairsLabel},
+    {kArcade, "timeCaption", "game/ingame_multi_time.webp", false, HudParent::Block, 146, 1072, 0.5f, 0.5f, nullptr,
+     nullptr},
+    {kStage | kArcade, "gaugeFrame", "nopolygon/ingame_stage_gage.webp", false, HudParent::Block, 360, 1070, 0.5f, 0.5f,
+     &PlayScene::m_gaugeFrame, nullptr},
+    {kStage, "timeGauge", "nopolygon/ingame_stage_gage2.webp", false, HudParent::GaugeFrame, 4, 17, 0, 0.5f,
+     &PlayScene::m_timeGauge, nullptr},
+    {kArcade, "timeGauge", "nopolygon/ingame_arcade_gage.webp", false, HudParent::GaugeFrame, 4, 17, 0, 0.5f,
+     &PlayScene::m_timeGauge, nullptr},
+};
+
+}  // namespace
+
+void PlayScene::buildModeHud(engine::Node* block, unsigned modeBit) {
+    block->setVisible(true);
+    engine::Node* tileIcon = nullptr;
+    for (const BlockRow& row : kBlockRows) {
+        if ((row.modes & modeBit) == 0) continue;
+        engine::Node* parent = row.parent == HudParent::TileIcon     ? tileIcon
+                               : row.parent == HudParent::GaugeFrame ? m_gaugeFrame
+                                                                     : block;
+        engine::Node* n = nullptr;
+        if (row.label) {
+            engine::Label* l = ssparts::label(row.asset, row.name, 1, row.ax, row.ay);
+            l->setPosition(row.x, row.y);
+            n = l;
+            if (row.text) this->*row.text = l;
+        } else {
+            n = place(parent, {row.name, row.asset, row.x, row.y, row.ax, row.ay});
+        }
+        if (row.label) parent->addChild(n);
+        if (row.node) this->*row.node = n;
+        if (std::string(row.name) == "tileIcon") tileIcon = n;
+    }
+}
+
 void PlayScene::buildStageHud() {
-    m_stageHud->setVisible(true);
-    place(m_stageHud, {"stageCaption", "game/ingame_text_stage.webp", 328, 1112, 0.5f, 0.5f});
-    m_stageLabel = ssparts::label("fonts/num3.fnt", "stageLabel", 1, 0, 0.5f);
-    m_stageLabel->setPosition(380, 1112);
-    m_stageHud->addChild(m_stageLabel);
-    engine::Node* tile = place(m_stageHud, {"tileIcon", "game/top_bt_tile.webp", 76, 1088, 0.5f, 0.5f});
-    m_pairsLabel = ssparts::label("fonts/num2.fnt", "pairsLabel", 1, 0.5f, 0.5f);
-    m_pairsLabel->setPosition(60, 26);
-    tile->addChild(m_pairsLabel);
-    m_gaugeFrame = place(m_stageHud, {"gaugeFrame", "nopolygon/ingame_stage_gage.webp", 360, 1070, 0.5f, 0.5f});
-    m_timeGauge = place(m_gaugeFrame, {"timeGauge", "nopolygon/ingame_stage_gage2.webp", 4, 17, 0, 0.5f});
+    buildModeHud(m_stageHud, kStage);
     for (int i = 0; i < 3; ++i) {
         m_starMark[i] = place(m_gaugeFrame, {"starMark", "game/ingame_star2.webp", 382, 27, 0.5f, 0.5f});
         m_starMark[i]->setName("starMark" + std::to_string(i));
@@ -131,20 +188,7 @@ void PlayScene::buildStageHud() {
     }
 }
 
-void PlayScene::buildArcadeHud() {
-    m_arcadeHud->setVisible(true);
-    place(m_arcadeHud, {"scoreCaption", "game/ingame_text_score.webp", 328, 1102, 0.5f, 0.5f});
-    m_scoreLabel = ssparts::label("fonts/num3.fnt", "scoreLabel", 1, 0, 0.5f);
-    m_scoreLabel->setPosition(380, 1102);
-    m_arcadeHud->addChild(m_scoreLabel);
-    engine::Node* tile = place(m_arcadeHud, {"tileIcon", "game/top_bt_tile.webp", 76, 1088, 0.5f, 0.5f});
-    m_pairsLabel = ssparts::label("fonts/num2.fnt", "pairsLabel", 1, 0.5f, 0.5f);
-    m_pairsLabel->setPosition(60, 26);
-    tile->addChild(m_pairsLabel);
-    place(m_arcadeHud, {"timeCaption", "game/ingame_multi_time.webp", 146, 1072, 0.5f, 0.5f});
-    m_gaugeFrame = place(m_arcadeHud, {"gaugeFrame", "nopolygon/ingame_stage_gage.webp", 360, 1070, 0.5f, 0.5f});
-    m_timeGauge = place(m_gaugeFrame, {"timeGauge", "nopolygon/ingame_arcade_gage.webp", 4, 17, 0, 0.5f});
-}
+void PlayScene::buildArcadeHud() { buildModeHud(m_arcadeHud, kArcade); }
 
 // The rail with both flags and the time; the mini boards, names and flags' pictures are the
 // versus work's.
@@ -163,8 +207,8 @@ void PlayScene::buildVersusHud() {
 void PlayScene::buildItemBar() {
     for (int i = 0; i < 4; ++i) {
         const ItemRow& row = kItems[i];
-        TouchSprite* b = ssparts::button(row.asset, "itemBtn" + std::to_string(i), this,
-                                         click_selector(PlayScene::OnClick_Item));
+        TouchSprite* b =
+            ssparts::button(row.asset, "itemBtn" + std::to_string(i), this, click_selector(PlayScene::OnClick_Item));
         b->setTag(i);
         b->setPosition(row.x, row.y);
         m_hudLayer->addChild(b);

@@ -146,7 +146,8 @@ void PlayScene::openGiveUpPopup() {
     pop->hide_Back_Btn();
     pop->setMessage(text.c_str());
     const float w = pop->m_panel ? pop->m_panel->getContentSize().width : 640;
-    pop->addYesBtnFrame("common/mh/btn_yes.webp", w * 0.75f, 82, this, poplayer_selector(PlayScene::OnClick_Pause_GoMenu));
+    pop->addYesBtnFrame("common/mh/btn_yes.webp", w * 0.75f, 82, this,
+                        poplayer_selector(PlayScene::OnClick_Pause_GoMenu));
     pop->addNoBtnFrame("common/mh/btn_no.webp", w * 0.25f, 82, pop, poplayer_selector(PopLayer::OnClick_Hide_End));
     if (pop->m_panel) {
         pop->m_panel->setAnchorPoint(engine::Vec2(0.5f, 0.5f));

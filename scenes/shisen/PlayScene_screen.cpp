@@ -380,6 +380,7 @@ void PlayScene::buildOverlays() {
     noGoldText->setName("noGoldText");
     noGoldText->setColor(engine::Color3B(0, 0, 0));
     noGold->addChild(noGoldText);
-    TouchSprite* ok = ssparts::button("common/bt_ok.webp", "noGoldOk", this, click_selector(PlayScene::onClick_BlackBack));
+    TouchSprite* ok =
+        ssparts::button("common/bt_ok.webp", "noGoldOk", this, click_selector(PlayScene::onClick_BlackBack));
     noGold->addChild(ok);
 }

@@ -2,8 +2,6 @@
 // the pause button, the back key and the background, each keeping the engine's pause state,
 // the manager's pause flag and the popup in step; every row of the back-key list; the exits;
 // retry and give up through their confirms; the popup's switches; the versus watchdog.
-#include "ss_scene_fixture.h"
-
 #include <functional>
 #include <set>
 
@@ -12,6 +10,7 @@
 #include "foundation/TNZoomScrollView.h"
 #include "scenes/menu/MenuScene.h"
 #include "scenes/shisen/PlaySceneRules.h"
+#include "ss_scene_fixture.h"
 
 namespace {
 
@@ -71,7 +70,8 @@ protected:
     }
     // The confirm's button showing a frame.
     engine::Node* button(PopLayer* pop, const char* frame) const {
-        for (engine::Node* n : world->findAll([](engine::Node* x) { return dynamic_cast<TouchSprite*>(x) != nullptr; }, pop)) {
+        for (engine::Node* n :
+             world->findAll([](engine::Node* x) { return dynamic_cast<TouchSprite*>(x) != nullptr; }, pop)) {
             auto* b = static_cast<TouchSprite*>(n);
             if (b->getNormalImage() && world->frameName(b->getNormalImage()) == frame) return b;
         }
@@ -189,7 +189,7 @@ TEST_F(SsPause, EveryRowOfTheBackKeyList) {
              shop->init();
              play->addChild(shop);
              shop->m_keyListener->setEnabled(false);  // keys reach it through the screen
-             play->m_shop = shop;  // the screen keeps the reference
+             play->m_shop = shop;                     // the screen keeps the reference
              play->m_bShopCreated = play->m_bShopOpen = true;
          },
          [&] {

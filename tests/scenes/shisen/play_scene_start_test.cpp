@@ -2,12 +2,11 @@
 // a stage, a tutorial stage, an arcade game and a game against the computer; the count-down's
 // sounds and its end by the animation or by 3 s of frames; the engine frozen by the help pages;
 // the ad points a start earns; a restart's fresh count-down.
-#include "ss_scene_fixture.h"
-
 #include <cmath>
 
 #include "core/VarList.h"
 #include "scenes/menu/MenuScene.h"
+#include "ss_scene_fixture.h"
 
 namespace {
 

@@ -1,13 +1,12 @@
 // The Shisen-sho play screen as an object and a node tree: opened through the loading layer,
 // its construction work, the screen table by mode, the HUD's redraw, the board view keeping the
 // effect layer over the tiles, and what leaving and destruction record.
-#include "ss_scene_fixture.h"
-
 #include <cmath>
 
 #include "core/VarList.h"
 #include "foundation/TNZoomScrollView.h"
 #include "scenes/menu/MenuScene.h"
+#include "ss_scene_fixture.h"
 
 namespace {
 
@@ -55,8 +54,8 @@ TEST_F(SsPlayTest, TheEquippedTileSetIsLoadedAndAnIndexOutsideTheEightUsesTheFir
         int stored;
         const char* sheet;
     };
-    for (const Case& c : {Case{3, "card/card4/card.plist"}, Case{9, "card/card1/card.plist"},
-                          Case{-2, "card/card1/card.plist"}}) {
+    for (const Case& c :
+         {Case{3, "card/card4/card.plist"}, Case{9, "card/card1/card.plist"}, Case{-2, "card/card1/card.plist"}}) {
         manager->m_saveData->setAppDataInt(0, 2, c.stored);
         ASSERT_NE(open(0, 1), nullptr);
         EXPECT_TRUE(cache->isSheetLoaded(c.sheet)) << c.stored;
@@ -75,12 +74,12 @@ TEST_F(SsPlayTest, EveryOverlayIsBuiltOnceAndHidden) {
         engine::Node* PlayScene::*member;
     };
     const Row rows[] = {
-        {"itemUseLayer", &PlayScene::m_itemUseLayer},     {"itemUseLayer2", &PlayScene::m_itemUseLayer2},
-        {"messageLayer", &PlayScene::m_messageLayer},     {"noMoveLayer", &PlayScene::m_noMoveLayer},
-        {"noTimeLayer", &PlayScene::m_noTimeLayer},       {"videoContinueLayer", &PlayScene::m_videoContinueLayer},
-        {"resultLayer", &PlayScene::m_resultLayer},       {"giftLayer", &PlayScene::m_giftLayer},
-        {"tutorialLayer", &PlayScene::m_tutorialLayer},   {"oppWaitLayer", &PlayScene::m_oppWaitLayer},
-        {"helpLayer", &PlayScene::m_helpLayer},           {"multiNoGoldLayer", &PlayScene::m_multiNoGoldLayer},
+        {"itemUseLayer", &PlayScene::m_itemUseLayer},   {"itemUseLayer2", &PlayScene::m_itemUseLayer2},
+        {"messageLayer", &PlayScene::m_messageLayer},   {"noMoveLayer", &PlayScene::m_noMoveLayer},
+        {"noTimeLayer", &PlayScene::m_noTimeLayer},     {"videoContinueLayer", &PlayScene::m_videoContinueLayer},
+        {"resultLayer", &PlayScene::m_resultLayer},     {"giftLayer", &PlayScene::m_giftLayer},
+        {"tutorialLayer", &PlayScene::m_tutorialLayer}, {"oppWaitLayer", &PlayScene::m_oppWaitLayer},
+        {"helpLayer", &PlayScene::m_helpLayer},         {"multiNoGoldLayer", &PlayScene::m_multiNoGoldLayer},
     };
     ASSERT_TRUE(untilPlaying());
     for (const Row& r : rows) {
@@ -111,8 +110,8 @@ TEST_F(SsPlayTest, TheHudBlockOfTheModeIsTheOneShown) {
         int mode;
         bool stage, arcade, versus, pause;
     };
-    for (const Case& c : {Case{0, true, false, false, true}, Case{2, false, true, false, true},
-                          Case{1, false, false, true, false}}) {
+    for (const Case& c :
+         {Case{0, true, false, false, true}, Case{2, false, true, false, true}, Case{1, false, false, true, false}}) {
         ASSERT_NE(open(c.mode, 1), nullptr) << c.mode;
         EXPECT_EQ(play->m_stageHud->isVisible(), c.stage) << c.mode;
         EXPECT_EQ(play->m_arcadeHud->isVisible(), c.arcade) << c.mode;
@@ -166,7 +165,8 @@ TEST_F(SsPlayTest, ItemButtonsShowStockOrPriceAndLockedOnesStayAsBuilt) {
     EXPECT_FALSE(play->m_itemBuyIcons[0]->isVisible());
     EXPECT_FALSE(play->m_itemCountLabels[1]->isVisible());
     EXPECT_TRUE(play->m_itemBuyIcons[1]->isVisible());
-    EXPECT_EQ(world->labelText(play->m_itemPriceLabels[1]), std::to_string(VarList::getInstance()->getBuy_OneItemPrice(1)));
+    EXPECT_EQ(world->labelText(play->m_itemPriceLabels[1]),
+              std::to_string(VarList::getInstance()->getBuy_OneItemPrice(1)));
     EXPECT_FALSE(play->m_itemBuyIcons[2]->isVisible());
     EXPECT_FALSE(play->m_itemPriceLabels[2]->isVisible());
 }

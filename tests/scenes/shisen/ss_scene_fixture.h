@@ -3,11 +3,12 @@
 // frame; sounds read from the audio log by their sound-table key.
 #pragma once
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "../scene_fixture.h"
 #include "board/StageSolver.h"
