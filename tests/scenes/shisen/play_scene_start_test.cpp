@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/VarList.h"
+#include "foundation/TNZoomScrollView.h"
 #include "scenes/menu/MenuScene.h"
 #include "ss_scene_fixture.h"
 
@@ -300,6 +301,33 @@ TEST_F(SsPlayTest, AContinueOfferShowsTheGoldAndTheNextPrice) {
         EXPECT_EQ(world->labelText(play->m_noMovePriceLabel),
                   std::to_string(VarList::getInstance()->getBuy_ContinuePrice(std::min(continues, 9))));
     }
+}
+
+}  // namespace
+
+namespace {
+
+using sstest::SsPlayTest;
+
+// The next arcade board is dealt under the spinner and play goes on 0.1 s after the deal, the
+// effect layer over the new tiles even after a zoom.
+TEST_F(SsPlayTest, TheNextArcadeBoardPlaysOnAfterItsDeal) {
+    ASSERT_NE(open(2, 0), nullptr);
+    ASSERT_TRUE(untilPlaying());
+    play->m_boardScroll->setZoom(1.5f);
+    engine()->resetArcadeGame();
+    EXPECT_EQ(state(), StageSolver::kArcadeNext);
+    EXPECT_TRUE(play->m_prepareLayer->isVisible());
+    EXPECT_FALSE(play->m_tileLayer->isVisible());
+    ASSERT_TRUE(untilPlaying(2.f));
+    EXPECT_TRUE(play->m_tileLayer->isVisible());
+    EXPECT_FALSE(play->m_prepareLayer->isVisible());
+    const engine::Vec2 tiles = play->m_tileLayer->convertToWorldSpace(engine::Vec2(0, 0));
+    const engine::Vec2 fx =
+        play->m_effectFollowLayer->getParent()->convertToWorldSpace(play->m_effectFollowLayer->getPosition());
+    EXPECT_NEAR(fx.x, tiles.x, 0.01f);
+    EXPECT_NEAR(fx.y, tiles.y, 0.01f);
+    EXPECT_FLOAT_EQ(play->m_effectFollowLayer->getScale(), 1.5f * engine()->boardScale);
 }
 
 }  // namespace
