@@ -4,6 +4,7 @@
 // the ad points a start earns; a restart's fresh count-down.
 #include <cmath>
 
+#include "board/BlockData.h"
 #include "core/VarList.h"
 #include "foundation/TNZoomScrollView.h"
 #include "scenes/menu/MenuScene.h"
@@ -328,6 +329,33 @@ TEST_F(SsPlayTest, TheNextArcadeBoardPlaysOnAfterItsDeal) {
     EXPECT_NEAR(fx.x, tiles.x, 0.01f);
     EXPECT_NEAR(fx.y, tiles.y, 0.01f);
     EXPECT_FLOAT_EQ(play->m_effectFollowLayer->getScale(), 1.5f * engine()->boardScale);
+}
+
+}  // namespace
+
+namespace {
+
+using sstest::SsPlayTest;
+
+// Two taps on a removable pair take it off the board; the HUD shows the engine's new count.
+TEST_F(SsPlayTest, TappingAPairRemovesItAndTheHudFollows) {
+    tutorialsDone();
+    ASSERT_NE(open(0, 1), nullptr);
+    ASSERT_TRUE(untilPlaying());
+    ASSERT_FALSE(engine()->pairList.empty());
+    const _RemovePointPair pair = engine()->pairList.front();
+    BlockData* a = engine()->tileAt(pair.y1, pair.x1);
+    BlockData* b = engine()->tileAt(pair.y2, pair.x2);
+    ASSERT_TRUE(a && b);
+    const int remaining = engine()->remaining;
+    world->tapNode(a->image);
+    world->step();
+    world->tapNode(b->image);
+    ASSERT_TRUE(world->stepUntil([&] { return engine()->removingList.empty(); }, 3.f));
+    world->step(2);
+    EXPECT_EQ(engine()->remaining, remaining - 2);
+    EXPECT_EQ(engine()->tileAt(pair.y1, pair.x1), nullptr);
+    EXPECT_EQ(world->labelText(play->m_pairsLabel), std::to_string(engine()->pairCount));
 }
 
 }  // namespace
