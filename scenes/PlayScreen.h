@@ -38,6 +38,19 @@ inline void leavePlay() {
     }
 }
 
+// The interstitial of the way out: shown once two points were collected and the review prompt
+// was handled, unless an invitation came during the game, one is pending or a new search is
+// due; the points are then spent. True when it was shown.
+inline bool spendFullAdOnExit(bool invitedInPlay, bool reviewHandled) {
+    AppManager* app = AppManager::peekAppManager();
+    if (app == nullptr || invitedInPlay) return false;
+    if (app->m_bInvited || app->m_bLoginInvited || app->m_bResearchMatch) return false;
+    if (!reviewHandled || app->getFullAdPoint() < 2) return false;
+    app->setFullAdPoint(0);
+    showFullAd();
+    return true;
+}
+
 // The screen goes: the game is no longer paused, and a versus game always leaves the match.
 inline void endPlay(bool versus) {
     if (AppManager* app = AppManager::peekAppManager()) app->m_bGamePaused = false;

@@ -1,29 +1,41 @@
 #pragma once
-// The Shisen-sho play screen as far as the core and the board engine reach it: the play
-// selection, the factory and its place among the game-message listeners, the pause switch,
-// the gold labels after a purchase, the versus sends, and the nodes and fields the engine
-// uses. The screen itself (its build, overlays, HUD, versus reactions and results) is added by
-// the play-scene work; until then those operations have neutral bodies, and tests stand in
-// for the scene by overriding them.
+// The Shisen-sho play screen: one game on the board engine, with its HUD, overlays, count-down,
+// pause popup and the ways back to the menu.
+//
+// Two ways to make one. The factory `scene()` makes the real screen: its `init()` does the
+// construction work (item unlocks, the tile sheet, saves, the tick) and then the screen build
+// (the node tree, the pause popup, the engine and its first set-up). A plain `new PlayScene()`
+// holds fields only and its `init()` sets up the bare layer: the board engine's own tests, the
+// benchmarks and the host's stand-in give it their nodes and engine and override the engine
+// calls; such a scene needs no manager, and its destructor none either.
 
 #include <json/json.h>
 
 #include <string>
+#include <vector>
 
 #include "core/TnPlayGameListener.h"
+#include "engine/Events.h"
 #include "foundation/TnLayer.h"
+#include "foundation/TouchSprite.h"
 #include "scenes/SceneLink.h"
 
 namespace engine {
 class Label;
 class Node;
 class Scene;
+class Sprite;
+class Touch;
+namespace skel {
+class SkeletonNode;
+}
 }  // namespace engine
+class PauseLayer;
+class ProgressTimerProc;
 class StageSolver;
 class TNZoomScrollView;
 
-// The game messages reach SceneLink's neutral receivers until the screen brings its reactions.
-class PlayScene : public TnLayer, public SceneLink, public PurchasedListener {
+class PlayScene : public TnLayer, public SceneLink, public RewardListener, public PurchasedListener {
 public:
     // Play selection, written by the menu before the screen is loaded.
     static int m_gamemode;  // 0 stage, 1 versus, 2 arcade
@@ -31,22 +43,81 @@ public:
     static int m_levelIdx;
     static bool m_bMultiAiPlayer;
 
-    // A new scene holding a new layer; the layer joins the game-message listeners. The
-    // manager's play-active flag is set either way.
+    // A new scene holding a new, built layer that joins the game-message listeners. A layer
+    // that cannot be built is released and the empty scene comes back unlisted. The manager's
+    // play-active flag is set either way.
     static engine::Scene* scene();
 
-    PlayScene();
+    // A bare scene; with `screen` true (the factory) init() builds the real screen.
+    explicit PlayScene(bool screen = false);
     ~PlayScene() override;
 
+    // Construction work and the screen build of the real screen; the plain layer set-up of a
+    // bare one (see the top of this file).
+    bool init() override;
+
+    void onEnter() override;
     void onEnterTransitionDone() override;
+    void onExit() override;
     void onExitTransitionStart() override;
+    void update(float dt) override;
+    void onTouchesBegan(const std::vector<engine::Touch*>& touches, engine::Event* event) override;
+    void onTouchesMoved(const std::vector<engine::Touch*>& touches, engine::Event* event) override;
+    void onTouchesEnded(const std::vector<engine::Touch*>& touches, engine::Event* event) override;
+    void onTouchesCancelled(const std::vector<engine::Touch*>& touches, engine::Event* event) override;
+    void onKeyPressed(engine::KeyCode key, engine::Event* event) override;
+    void onKeyReleased(engine::KeyCode key, engine::Event* event) override;
 
-    // ---- PurchasedListener: the gold labels show the (already credited) gold ----
+    // ---- LayerListener ----
+    void onResume() override;
+    void onPause() override;
+    void onAddedLayer() override;
+    void onRemovedLayer() override;
+
+    // ---- purchases and rewarded videos ----
     void onPurchasedEnd(std::string text) override;
+    void onChangeState(bool available) override;
+    void onReward(int amount) override;
 
-    // Pause (true) or resume (false): the engine keeps its state in savedState and waits in
-    // state 7; game messages wait meanwhile.
+    // ---- node helpers (null ignored) ----
+    void showObject(engine::Node* node);
+    void hideObject(engine::Node* node);
+    void removeObject(engine::Node* node);
+    // Board view listener: the moved-container event keeps the effect layer over the tiles.
+    void scrollEvent(engine::Ref* sender, int eventType);
+
+    // ---- set-up and count-down ----
+    void initGame();
+    void tick(float dt);
+    void showStartSound(float dt);
+    void showStartSoundGo(float dt);
+    void showStartEnd(float dt);
+    // Restart in the current mode (retry, next stage).
+    virtual void resetGame();
+
+    // ---- pause and the ways out ----
+    // Pause (true) or resume (false); the engine waits in state 7 with its state saved, the
+    // manager holds game messages, and the pause popup covers the screen.
     virtual void setPaues(bool pause);
+    bool OnClick_Pause(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    void OnClick_Stage_End();
+    void OnClick_Game_End();
+    void OnClick_Menu_End();
+    void OnClick_Pause_GoMenu();
+    void OnClick_Pause_GoStage();
+    void OnClick_Pause_GoGameEnd();
+    void OnClick_Quit_End();
+    void OnClick_Quit_Cancel();
+    // Called by the shop when its layer leaves the screen.
+    void closeShop();
+    void pauseGame();
+    void resumeGame();
+    void stopGame();
+
+    // ---- buttons with no place of their own yet ----
+    bool onClick_BlackBack(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool OnClick_stage_back(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool OnClick_Item(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
 
     // ---- engine calls ----
     virtual void showEffectLayer(int type, int kind);
@@ -75,32 +146,163 @@ public:
     virtual void sendProgressAchievement();
     virtual void sendMultiWinProgressAchievement();
 
-    // The screen's touch switch: tile taps are refused while it is off.
+    // ---- calls into the later screen work (results, items, offers, gauge, gift, help, versus) ----
+    virtual void refreshUiTick(float dt);
+    virtual void refreshItemOpen();
+    virtual void refreshHelpLayer();
+    virtual void makeTutorialContents(int stage);
+    virtual void closeStageClearGiftPop();
+    virtual void sendGiveup();
+    virtual void startVersusSetUp();
+
+    // The screen's touch switch: tile taps and buttons are refused while it is off.
     bool isTouchSwitchOn() const;
+    void setTouchSwitch(bool on);
     // The screen's base scale: the board view's current zoom (1 without a view).
     virtual float baseScale() const;
+    // Puts the effect-follow layer over the tiles: zoom x board scale, at the tile layer's anchor.
+    void placeEffectFollowLayer();
+    // A game that dealt nothing is not played: touch off, back to the menu once shown.
+    void leaveWithoutLayout();
+    // Touch input off, then the loading layer to the menu.
+    void leaveToMenu();
+    // The versus give-up question (yes leaves for the menu).
+    void openGiveUpPopup();
+    // Cancels the pause popup's versus watchdog.
+    void cancelWatchdog();
+    // True while the shown flag of the entered screen is set.
+    bool isShown() const { return m_bShown; }
 
     std::string typeNameForTests() const override { return "PlayScene"; }
 
     // Sends one versus message to the opponent as {"cmd":"sndmsg","rmsg":<styled text>}.
     static void sendVersusMessage(const Json::Value& message);
+    // The tile atlas of a tile-set index; an index outside 0..7 uses the first.
+    static std::string tileSheet(int tileSet);
 
-    // ---- scene members the engine uses ----
+    // ---- state ----
+    bool m_bMyLeft;
+    bool m_bOppLeft;
+    bool m_bShopCreated;
+    bool m_bShopOpen;
+    int m_myWinsAtStart;
+    int m_oppWinsAtStart;
+    int m_linkRating;
+    int m_missedPings;
+    bool m_bPingAnswered;
+    long long m_lastPingTime;
+    int m_tutorPage;
+    bool m_bGaugeSettled;
+    int m_gaugeStartPoints;
+    int m_gaugeTargetPoints;
+    bool m_bBonus100Given;
+    bool m_bBonus200Given;
+    int m_gaugeShownGold;
+    ProgressTimerProc* m_progressTimer;
+    std::vector<engine::Node*> m_oppBoardTiles;
+    std::vector<engine::Node*> m_myBoardTiles;
     StageSolver* m_solver;
+    PauseLayer* m_pauseLayer;
+    TnLayer* m_shop;  // the in-play shop once opened (retained)
+    int m_videoPurpose;
+    float m_hotTickAcc;
+    int m_videoHotSnapshot;
+    float m_videoCooldown;
+    bool m_bFirstClear;
+    int m_helpPageIdx;
+    int m_lastTurnIndex;
+    int m_loadedTileSet;  // the atlas whose frames this screen added (-1: none)
+    bool m_bScreen;       // made by the factory: init() builds the screen
+    bool m_bShown;
+    bool m_bLeaveWhenShown;
+    engine::Event* m_lastBackEvent;  // the back key being handled, for the shop's own handler
+
+    // ---- nodes (null until the screen is built) ----
+    engine::Node* m_rootLayer;
+    engine::Sprite* m_background;
+    engine::Node* m_hudLayer;  // item bar (undo start point)
+    engine::Sprite* m_topBar;
+    engine::Node* m_stageHud;
+    engine::Node* m_arcadeHud;
+    engine::Node* m_versusHud;     // versus panel (undo start point in versus)
+    engine::Node* m_itemUseLayer;  // the two item-use overlay nodes
+    engine::Node* m_itemUseLayer2;
+    engine::Node* m_itemIndicator[3];  // armed marks: bomb, row missile, column missile
+    engine::Node* m_boardArea;
+    TNZoomScrollView* m_boardScroll;
+    engine::Node* m_boardContent;
+    engine::Node* m_boardBackLayer;
+    TouchSprite* m_boardBackButton;
     engine::Node* m_tileLayer;          // board node: tile and barricade images
     engine::Node* m_effectFollowLayer;  // effect layer over the board
-    engine::Node* m_itemUseLayer;       // the two item-use overlay nodes
-    engine::Node* m_itemUseLayer2;
-    engine::Node* m_itemIndicator[3];   // armed marks: bomb, row missile, column missile
-    engine::Node* m_hudLayer;           // item bar (undo start point)
-    engine::Node* m_versusHud;          // versus panel (undo start point in versus)
-    TNZoomScrollView* m_boardScroll;
-    bool m_bFirstClear;
-    int m_tutorPage;
-    int m_lastTurnIndex;
-    // The gold labels of the no-moves offer, the time-over offer and the result; made by the
-    // screen build, null until then.
+    engine::Node* m_messageLayer;
+    engine::Label* m_messageText;
+    engine::Node* m_gameOverImage;
+    engine::Node* m_noMoveLayer;
+    engine::Node* m_noTimeLayer;
+    engine::Node* m_videoContinueLayer;
+    engine::Node* m_resultLayer;
+    engine::Node* m_rewardGaugeLayer;
+    engine::Node* m_resultGoldLayer;
+    engine::Node* m_giftLayer;
+    engine::Node* m_startLayer;
+    engine::Node* m_startAniLayer;
+    engine::skel::SkeletonNode* m_startAni;
+    engine::Node* m_tutorialLayer;
+    engine::Node* m_oppWaitLayer;
+    engine::Node* m_helpLayer;
+    engine::Node* m_multiNoGoldLayer;
+    engine::Node* m_prepareLayer;
+    TouchSprite* m_pauseButton;
+    TouchSprite* m_itemBtn[4];
+    engine::Label* m_itemCountLabels[4];
+    engine::Node* m_itemBuyIcons[4];
+    engine::Label* m_itemPriceLabels[4];
+    engine::Label* m_stageLabel;
+    engine::Label* m_scoreLabel;
+    engine::Label* m_pairsLabel;
+    engine::Node* m_gaugeFrame;
+    engine::Node* m_timeGauge;
+    engine::Node* m_starMark[3];
+    engine::Node* m_starIcon[3];
+    engine::skel::SkeletonNode* m_starLostAni;
+    engine::Node* m_multiRail;
+    engine::Label* m_multiTimeLabel;
+    engine::Node* m_myFlag;
+    engine::Node* m_oppFlag;
+    engine::Node* m_myMiniBoard;
+    engine::Node* m_oppMiniBoard;
+    TouchSprite* m_multiRetryBtn;
+    // The gold labels of the no-moves offer, the time-over offer and the result.
     engine::Label* m_noMoveGoldLabel;
     engine::Label* m_noTimeGoldLabel;
     engine::Label* m_resultGoldLabel;
+    engine::Label* m_noMovePriceLabel;
+    engine::Label* m_noTimePriceLabel;
+
+private:
+    // The construction work of a real screen (needs the manager).
+    void construct();
+    // The screen build; false only when the layer's own set-up fails.
+    bool buildScreen();
+    void buildBoard();
+    void buildOverlays();
+    void buildHud();
+    // Fills a stage or arcade block from the block table (mode bit 1 stage, 4 arcade).
+    void buildModeHud(engine::Node* block, unsigned modeBit);
+    void buildStageHud();
+    void buildArcadeHud();
+    void buildVersusHud();
+    void buildItemBar();
+    // The hiding done before play starts (count-down end, arcade next board, initGame).
+    void clearPlayOverlays();
+    // Play starts: overlays away, the engine runs.
+    void startPlay();
+    void cancelCountDown();
+    // A click guard shared by the scene's buttons: touch switch on and inside; true on began
+    // and moved; `act` on ended.
+    template <class F>
+    bool guardedClick(engine::Touch* touch, tagCLICK_EVENT_ID event, bool inside, F act);
+    // One back-key release for the rules above the base behaviour.
+    void onBackKey();
 };

@@ -22,14 +22,14 @@ TEST_F(SsVersus, TurnRecordAndEndMessageReachTheOpponent) {
     world->run(PlayScene::scene());
     PlayScene* play = world->runningLayer<PlayScene>();
     ASSERT_NE(play, nullptr);
-    play->m_solver = new StageSolver(play);
+    ASSERT_NE(play->m_solver, nullptr);
     play->m_solver->removedCount = 2;
 
     play->sendMsg_TurnEnd(true, 0, 0, 98, 5, 13, 9, 0);
     play->sendMsg_GameEnd_Wait(2);
     ASSERT_TRUE(until([&] { return peer->received().size() >= 3; }));
-    const std::vector<uint8_t> expected = {'k', 'w', 'p', 'z', 0, 0, 0x03, 0xEC, 0x00, 98,
-                                           0x00, 0x00, 0x02, 0x00, 13, 9};
+    const std::vector<uint8_t> expected = {'k',  'w', 'p',  'z',  0,    0,    0x03, 0xEC,
+                                           0x00, 98,  0x00, 0x00, 0x02, 0x00, 13,   9};
     EXPECT_EQ(peer->received()[1].bytes, expected);
     EXPECT_EQ(parsed(peer->received()[2].text()), parsed("{\"cmd\":\"mg_end_w\",\"result\":2}"));
 
