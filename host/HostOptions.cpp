@@ -4,6 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <CLI/CLI.hpp>
+
+#ifndef GAME_HOST_VERSION
+#define GAME_HOST_VERSION "unknown"
+#endif
+
 namespace host {
 
 namespace {
@@ -57,129 +63,226 @@ std::vector<std::string> splitComma(const std::string& s) {
 
 }  // namespace
 
+namespace {
+
+// Every option is read as text by CLI11 and converted here, so that each bad value gets a
+// reason that names the option and the forms it takes.
+struct RawOptions {
+    std::string assets, writable, frame, profile, javaConfig, httpAllow, config, realtime, seconds, pace, script,
+        dumpTree, snapshot, snapshots, every;
+    bool help = false, version = false, verbose = false, window = false;
+    // play
+    std::string game, mode, stage, relay;
+    bool ai = false;
+};
+
+const char* const kFooter =
+    "The game books into the saves of the data folder (tnsave0.sav, scsave.sav); a play run prints\n"
+    "the stage's saved progress before the game and after it.\n"
+    "\n"
+    "Board prints of a play run, one cell per tile position (columns and rows in the board's\n"
+    "half-tile steps):\n"
+    "  mahjong  \"07a*\": tile kind 07 on floor a (a = ground, b = one up, ...), '*' = free to take;\n"
+    "           \" . \" no tile; a board of several floors prints one grid per floor, top floor first\n"
+    "  shisen   \"07\": tile kind 07; \"##\" barricade; \" . \" empty cell\n"
+    "\n"
+    "exit codes: 0 done, 1 run failed or game not finished, 2 bad arguments, 3 no asset tree,\n"
+    "            4 data folder not writable, 5 bad script/config/java-config file,\n"
+    "            6 no native entry in this build, 7 relay versus failed, 8 snapshot or window failed,\n"
+    "            130 stopped by Ctrl-C\n";
+
+void declare(CLI::App& app, CLI::App*& play, RawOptions& r) {
+    app.set_help_flag();
+    app.set_version_flag();
+    app.allow_windows_style_options(false);
+    app.add_flag("-h,--help", r.help, "this text");
+    app.add_flag("--version", r.version, "the program's version");
+    app.add_option("--assets", r.assets, "asset tree (default: the build's assets/)")->type_name("DIR");
+    app.add_option("--writable", r.writable,
+                   "data folder, created if absent (default: $XDG_DATA_HOME/lorentavium2 or "
+                   "~/.local/share/lorentavium2); two hosts need two folders")
+        ->type_name("DIR");
+    app.add_option("--frame", r.frame, "frame size in pixels (default 720x1280); none: no view")->type_name("WxH|none");
+    app.add_option("--profile", r.profile, "Java-side answers of the device (default en)")->type_name("en|ko|eu");
+    app.add_option("--java-config", r.javaConfig, "Java-side overrides (JSON object)")->type_name("FILE");
+    app.add_option("--http-allow", r.httpAllow, "hosts outside loopback that HTTP may reach (default none)")
+        ->type_name("H[,H]");
+    app.add_option("--config", r.config, "the game's settings (JSON object)")->type_name("FILE");
+    app.add_option("--realtime", r.realtime, "realtime service (default unset)")->type_name("tcp://127.0.0.1:PORT");
+    app.add_option("--seconds", r.seconds,
+                   "simulated run length (default: boot 60, play a cap of 900)")
+        ->type_name("S");
+    app.add_option("--pace", r.pace, "frames back to back (fast, default) or in wall time")->type_name("realtime|fast");
+    app.add_option("--script", r.script, "timed input events, JSON lines {\"t\": s, ...}")->type_name("FILE");
+    app.add_option("--dump-tree", r.dumpTree, "print the node tree at simulated time T")->type_name("T");
+    app.add_option("--snapshot", r.snapshot, "picture of the screen at the end of the run (720 x 1280 PNG)")
+        ->type_name("FILE.png");
+    app.add_option("--snapshots", r.snapshots, "a picture every --every seconds into DIR (shot-000001.png, ...)")
+        ->type_name("DIR");
+    app.add_option("--every", r.every, "simulated seconds between two --snapshots pictures (default 1)")
+        ->type_name("SECONDS");
+    app.add_flag("--window", r.window,
+                 "show the screen in a window at real pace: the mouse touches, Escape is the back key");
+    app.add_flag("--verbose", r.verbose, "echo the engine's log to stderr");
+
+    play = app.add_subcommand("play", "play one game headless, moves by the engine's hint");
+    play->set_help_flag();
+    play->fallthrough();
+    play->add_option("game", r.game, "mahjong or shisen");
+    play->add_option("--mode", r.mode, "stage (default), arcade or versus")->type_name("M");
+    play->add_option("--stage", r.stage, "stage number from 1 (default 1); versus: board number")->type_name("N");
+    play->add_flag("--ai", r.ai, "versus against the simulated opponent");
+    play->add_option("--relay", r.relay,
+                     "versus against another host through rt_relay on loopback (paced in real time; the "
+                     "lobby waits 15 s for the opponent)")
+        ->type_name("127.0.0.1:PORT");
+    app.footer(kFooter);
+}
+
+bool fail(std::string& error, const std::string& why) {
+    error = why;
+    return false;
+}
+
+}  // namespace
+
 bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::string& error) {
-    bool sawMode = false, sawStage = false, sawGame = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& v) -> bool {
-            if (i + 1 >= args.size()) {
-                error = a + " needs a value";
-                return false;
-            }
-            v = args[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--verbose") {
-            o.verbose = true;
-        } else if (a == "--assets") {
-            if (!value(o.assets)) return false;
-            if (o.assets.empty()) return error = "--assets needs a directory", false;
-        } else if (a == "--writable") {
-            if (!value(o.writable)) return false;
-            if (o.writable.empty()) return error = "--writable needs a directory", false;
-        } else if (a == "--frame") {
-            if (!value(v)) return false;
-            if (v == "none") {
-                o.noView = true;
-                continue;
-            }
+    CLI::App app("game_host: the game's desktop host. Without a command it boots the game through its\n"
+                 "native entry and runs the frame loop; `play` plays one game headless.",
+                 "game_host");
+    CLI::App* play = nullptr;
+    RawOptions r;
+    declare(app, play, r);
+    // CLI11 reads the arguments from the back.
+    std::vector<std::string> rev(args.rbegin(), args.rend());
+    try {
+        app.parse(rev);
+    } catch (const CLI::ParseError& e) {
+        std::string what = e.what();
+        if (what.find("not expected") != std::string::npos && !play->parsed())
+            for (const char* p : {"--mode", "--stage", "--ai", "--relay"})
+                for (const auto& a : args)
+                    if (a == p) return fail(error, "--mode, --stage, --ai and --relay belong to the play command");
+        return fail(error, what + "");
+    }
+    o.help = r.help;
+    o.version = r.version;
+    if (o.help || o.version) return true;
+    o.verbose = r.verbose;
+    o.window = r.window;
+    std::string v;
+
+    if (app.count("--assets")) {
+        if (r.assets.empty()) return fail(error, "--assets needs a directory");
+        o.assets = r.assets;
+    }
+    if (app.count("--writable")) {
+        if (r.writable.empty()) return fail(error, "--writable needs a directory");
+        o.writable = r.writable;
+    }
+    if (app.count("--frame")) {
+        v = r.frame;
+        if (v == "none") {
+            o.noView = true;
+        } else {
             size_t x = v.find('x');
             if (x == std::string::npos || !toInt(v.substr(0, x), 1, 16384, o.frameWidth) ||
                 !toInt(v.substr(x + 1), 1, 16384, o.frameHeight))
-                return error = "--frame takes WxH (e.g. 720x1280) or none, not '" + v + "'", false;
+                return fail(error, "--frame takes WxH (e.g. 720x1280) or none, not '" + v + "'");
             o.noView = false;
-        } else if (a == "--profile") {
-            if (!value(o.profile)) return false;
-            if (o.profile != "en" && o.profile != "ko" && o.profile != "eu")
-                return error = "--profile takes en, ko or eu, not '" + o.profile + "'", false;
-        } else if (a == "--java-config") {
-            if (!value(o.javaConfig)) return false;
-        } else if (a == "--http-allow") {
-            if (!value(v)) return false;
-            o.httpAllow = splitComma(v);
-            if (o.httpAllow.empty()) return error = "--http-allow needs HOST[,HOST]", false;
-        } else if (a == "--config") {
-            if (!value(o.config)) return false;
-        } else if (a == "--realtime") {
-            if (!value(o.realtime)) return false;
-            std::string h;
-            int p = 0;
-            if (o.realtime.rfind("tcp://", 0) != 0 || !parseRelay(o.realtime.substr(6), h, p))
-                return error = "--realtime takes tcp://127.0.0.1:PORT, not '" + o.realtime + "'", false;
-            o.realtime = "tcp://" + h + ":" + std::to_string(p);
-        } else if (a == "--seconds") {
-            if (!value(v)) return false;
-            if (!toSeconds(v, o.seconds) || o.seconds <= 0.0)
-                return error = "--seconds takes a positive number of simulated seconds, not '" + v + "'", false;
-        } else if (a == "--pace") {
-            if (!value(v)) return false;
-            if (v == "fast")
-                o.pace = Pace::Fast;
-            else if (v == "realtime")
-                o.pace = Pace::Realtime;
-            else
-                return error = "--pace takes realtime or fast, not '" + v + "'", false;
-        } else if (a == "--script") {
-            if (!value(o.script)) return false;
-        } else if (a == "--dump-tree") {
-            if (!value(v)) return false;
-            if (!toSeconds(v, o.dumpTreeAt))
-                return error = "--dump-tree takes a simulated time in seconds, not '" + v + "'", false;
-        } else if (a == "--mode") {
-            if (!value(v)) return false;
-            if (v == "stage")
-                o.playOptions.mode = PlayMode::Stage;
-            else if (v == "arcade")
-                o.playOptions.mode = PlayMode::Arcade;
-            else if (v == "versus")
-                o.playOptions.mode = PlayMode::Versus;
-            else
-                return error = "--mode takes stage, arcade or versus, not '" + v + "'", false;
-            sawMode = true;
-        } else if (a == "--stage") {
-            if (!value(v)) return false;
-            if (!toInt(v, 1, 100000, o.playOptions.stage))
-                return error = "--stage takes a stage number from 1, not '" + v + "'", false;
-            sawStage = true;
-        } else if (a == "--ai") {
-            o.playOptions.ai = true;
-        } else if (a == "--relay") {
-            if (!value(v)) return false;
-            if (!parseRelay(v, o.playOptions.relayHost, o.playOptions.relayPort))
-                return error = "--relay takes 127.0.0.1:PORT, not '" + v + "'", false;
-        } else if (a == "play" && !o.play) {
-            o.play = true;
-            if (i + 1 >= args.size()) return error = "play needs a game: mahjong or shisen", false;
-            const std::string& g = args[++i];
-            if (g == "mahjong")
-                o.playOptions.game = PlayGame::Mahjong;
-            else if (g == "shisen")
-                o.playOptions.game = PlayGame::Shisen;
-            else
-                return error = "play takes mahjong or shisen, not '" + g + "'", false;
-            sawGame = true;
-        } else {
-            return error = "unknown argument '" + a + "' (see --help)", false;
         }
     }
-    if (o.help) return true;
-    const PlayOptions& p = o.playOptions;
-    const bool relay = !p.relayHost.empty();
-    if (!o.play) {
-        if (sawMode || sawStage || p.ai || relay)
-            return error = "--mode, --stage, --ai and --relay belong to the play command", false;
-        return true;
+    if (app.count("--profile")) {
+        o.profile = r.profile;
+        if (o.profile != "en" && o.profile != "ko" && o.profile != "eu")
+            return fail(error, "--profile takes en, ko or eu, not '" + o.profile + "'");
     }
-    (void)sawGame;
+    o.javaConfig = r.javaConfig;
+    if (app.count("--http-allow")) {
+        o.httpAllow = splitComma(r.httpAllow);
+        if (o.httpAllow.empty()) return fail(error, "--http-allow needs HOST[,HOST]");
+    }
+    o.config = r.config;
+    if (app.count("--realtime")) {
+        std::string h;
+        int p = 0;
+        if (r.realtime.rfind("tcp://", 0) != 0 || !parseRelay(r.realtime.substr(6), h, p))
+            return fail(error, "--realtime takes tcp://127.0.0.1:PORT, not '" + r.realtime + "'");
+        o.realtime = "tcp://" + h + ":" + std::to_string(p);
+    }
+    if (app.count("--seconds")) {
+        if (!toSeconds(r.seconds, o.seconds) || o.seconds <= 0.0)
+            return fail(error, "--seconds takes a positive number of simulated seconds, not '" + r.seconds + "'");
+    }
+    if (app.count("--pace")) {
+        if (r.pace == "fast")
+            o.pace = Pace::Fast;
+        else if (r.pace == "realtime")
+            o.pace = Pace::Realtime;
+        else
+            return fail(error, "--pace takes realtime or fast, not '" + r.pace + "'");
+    }
+    o.script = r.script;
+    if (app.count("--dump-tree") && !toSeconds(r.dumpTree, o.dumpTreeAt))
+        return fail(error, "--dump-tree takes a simulated time in seconds, not '" + r.dumpTree + "'");
+    if (app.count("--snapshot")) {
+        if (r.snapshot.size() < 5 || r.snapshot.compare(r.snapshot.size() - 4, 4, ".png") != 0)
+            return fail(error, "--snapshot takes a file name ending in .png, not '" + r.snapshot + "'");
+        o.snapshot = r.snapshot;
+    }
+    if (app.count("--snapshots")) {
+        if (r.snapshots.empty()) return fail(error, "--snapshots needs a directory");
+        o.snapshotsDir = r.snapshots;
+    }
+    if (app.count("--every")) {
+        if (o.snapshotsDir.empty()) return fail(error, "--every belongs to --snapshots DIR");
+        if (!toSeconds(r.every, o.every) || o.every < 1.0 / 60.0)
+            return fail(error, "--every takes simulated seconds of at least one frame (1/60), not '" + r.every + "'");
+    }
+    // A window shows the game as a person sees it: in wall time.
+    if (o.window) o.pace = Pace::Realtime;
+
+    PlayOptions& p = o.playOptions;
+    bool sawMode = false, sawStage = false;
+    if (play->parsed()) {
+        o.play = true;
+        if (r.game.empty()) return fail(error, "play needs a game: mahjong or shisen");
+        if (r.game == "mahjong")
+            p.game = PlayGame::Mahjong;
+        else if (r.game == "shisen")
+            p.game = PlayGame::Shisen;
+        else
+            return fail(error, "play takes mahjong or shisen, not '" + r.game + "'");
+        if (play->count("--mode")) {
+            sawMode = true;
+            if (r.mode == "stage")
+                p.mode = PlayMode::Stage;
+            else if (r.mode == "arcade")
+                p.mode = PlayMode::Arcade;
+            else if (r.mode == "versus")
+                p.mode = PlayMode::Versus;
+            else
+                return fail(error, "--mode takes stage, arcade or versus, not '" + r.mode + "'");
+        }
+        if (play->count("--stage")) {
+            sawStage = true;
+            if (!toInt(r.stage, 1, 100000, p.stage))
+                return fail(error, "--stage takes a stage number from 1, not '" + r.stage + "'");
+        }
+        p.ai = r.ai;
+        if (play->count("--relay") && !parseRelay(r.relay, p.relayHost, p.relayPort))
+            return fail(error, "--relay takes 127.0.0.1:PORT, not '" + r.relay + "'");
+    }
+    (void)sawMode;
+    (void)sawStage;
+    const bool relay = !p.relayHost.empty();
+    if (!o.play) return true;
     if (p.mode == PlayMode::Versus) {
-        if (p.ai == relay) return error = "versus play needs exactly one of --ai and --relay HOST:PORT", false;
+        if (p.ai == relay) return fail(error, "versus play needs exactly one of --ai and --relay HOST:PORT");
         // The other host and the relay live in wall time.
         if (relay) o.pace = Pace::Realtime;
     } else if (p.ai || relay) {
-        return error = "--ai and --relay are for --mode versus", false;
+        return fail(error, "--ai and --relay are for --mode versus");
     }
     return true;
 }
@@ -193,39 +296,20 @@ std::string defaultWritableDir() {
 }
 
 std::string usageText() {
+    CLI::App app("game_host: the game's desktop host. Without a command it boots the game through its\n"
+                 "native entry and runs the frame loop; `play` plays one game headless.",
+                 "game_host");
+    CLI::App* play = nullptr;
+    RawOptions r;
+    declare(app, play, r);
     return "usage: game_host [options]                       boot the game and run its frame loop\n"
            "       game_host [options] play mahjong|shisen [--mode stage|arcade|versus] [--stage N]\n"
-           "                 [--ai | --relay 127.0.0.1:PORT]   play one game headless, moves by the hint\n"
-           "\n"
-           "options:\n"
-           "  --assets DIR          asset tree (default: the build's assets/)\n"
-           "  --writable DIR        data folder, created if absent (default: $XDG_DATA_HOME/lorentavium2\n"
-           "                        or ~/.local/share/lorentavium2)\n"
-           "  --frame WxH|none      frame size in pixels (default 720x1280); none: no view\n"
-           "  --profile en|ko|eu    Java-side answers of the device (default en)\n"
-           "  --java-config FILE    Java-side overrides (JSON object)\n"
-           "  --http-allow H[,H]    hosts outside loopback that HTTP may reach (default none)\n"
-           "  --config FILE         the game's settings (JSON object)\n"
-           "  --realtime ADDR       realtime service: tcp://127.0.0.1:PORT (default unset)\n"
-           "  --seconds S           simulated run length (play: a cap, default 900)\n"
-           "  --pace realtime|fast  frames back to back (fast, default) or in wall time\n"
-           "  --script FILE         timed input events, JSON lines {\"t\": s, ...}\n"
-           "  --dump-tree T         print the node tree at simulated time T\n"
-           "  --verbose             echo the engine's log to stderr\n"
-           "  --help                this text\n"
-           "\n"
-           "play:\n"
-           "  --mode M              stage (default), arcade or versus\n"
-           "  --stage N             stage number from 1 (default 1); versus: board number\n"
-           "  --ai                  versus against the simulated opponent\n"
-           "  --relay HOST:PORT     versus against another host through rt_relay on loopback\n"
-           "                        (paced in real time; the lobby waits 15 s for the opponent)\n"
-           "  The game books into the saves of the data folder (tnsave0.sav, scsave.sav): the\n"
-           "  stage's saved progress is printed before the game and after it.\n"
-           "\n"
-           "exit codes: 0 done, 1 run failed or game not finished, 2 bad arguments, 3 no asset tree,\n"
-           "            4 data folder not writable, 5 bad script/config/java-config file,\n"
-           "            6 no native entry in this build, 7 relay versus failed\n";
+           "                 [--ai | --relay 127.0.0.1:PORT]   play one game headless, moves by the hint\n\n" +
+           app.help("", CLI::AppFormatMode::All);
+}
+
+std::string versionText() {
+    return std::string("game_host ") + GAME_HOST_VERSION + " (Lorentavium 2 native library, desktop host)\n";
 }
 
 }  // namespace host

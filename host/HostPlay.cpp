@@ -401,6 +401,12 @@ int Runner::run() {
     result.saves = static_cast<int>(launch.saveIndex() - savesBefore);
     if (versus.link) versus.link->leave();
     std::ostream& o = host.out();
+    if (interrupted()) {
+        host.err() << "game_host: interrupted after " << host.hostTime() << " s"
+                   << (versus.link ? "; left the versus room" : "") << "\n";
+        o << "result: interrupted\n";
+        return kExitInterrupted;
+    }
     if (!result.finished) {
         o << "result: not finished after " << host.hostTime() << " s\n";
         return kExitRunFailed;
@@ -663,9 +669,10 @@ public:
 // the manager's skeleton data to the end.
 template <class GameRun>
 int runGame(Host& host, const PlayOptions& play, PlayResult& result) {
+    host.reportUnreadableSaves();
     ManagerLaunch launch;
     GameRun runner(host, play, result, launch);
-    const int code = runner.run();
+    const int code = host.finishRun(runner.run());
     host.tearDown();
     return code;
 }
