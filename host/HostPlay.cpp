@@ -174,36 +174,39 @@ std::string kindCell(int kind) {
     return b;
 }
 
-// Top view of a Mahjong board: per slot the top tile's kind, its floor (a = ground) and '*'
-// when it is free.
+// A Mahjong board, one grid per floor that holds tiles (top floor first), so that no tile is
+// hidden under another: per slot the tile's kind, its floor letter (a = ground) and '*' when
+// it is free.
 std::string printBoard_mh(const StageSolver_mh& s, const std::vector<int>& rows, const std::vector<int>& cols) {
     std::ostringstream os;
-    os << "    ";
-    for (int c : cols) {
-        char b[8];
-        std::snprintf(b, sizeof(b), "%3d ", c);
-        os << b;
-    }
-    os << "\n";
-    for (int r : rows) {
-        char b[8];
-        std::snprintf(b, sizeof(b), "%3d ", r);
-        os << b;
+    std::vector<int> floors;
+    for (int f = StageSolver_mh::kFloors - 1; f >= 0; --f)
+        for (int r : rows)
+            for (int c : cols)
+                if (s.tileAt(f, r, c) && (floors.empty() || floors.back() != f)) floors.push_back(f);
+    for (int f : floors) {
+        if (floors.size() > 1) os << "floor " << static_cast<char>('a' + f) << "\n";
+        os << "    ";
         for (int c : cols) {
-            int top = -1;
-            for (int f = StageSolver_mh::kFloors - 1; f >= 0; --f)
-                if (s.tileAt(f, r, c)) {
-                    top = f;
-                    break;
-                }
-            if (top < 0) {
-                os << "  . ";
-                continue;
-            }
-            const BlockData_mh* t = s.tileAt(top, r, c);
-            os << kindCell(t->kind) << static_cast<char>('a' + top) << (s.canSelect(top, r, c) ? '*' : ' ');
+            char b[8];
+            std::snprintf(b, sizeof(b), "%3d ", c);
+            os << b;
         }
         os << "\n";
+        for (int r : rows) {
+            char b[8];
+            std::snprintf(b, sizeof(b), "%3d ", r);
+            os << b;
+            for (int c : cols) {
+                const BlockData_mh* t = s.tileAt(f, r, c);
+                if (!t) {
+                    os << "  . ";
+                    continue;
+                }
+                os << kindCell(t->kind) << static_cast<char>('a' + f) << (s.canSelect(f, r, c) ? '*' : ' ');
+            }
+            os << "\n";
+        }
     }
     return os.str();
 }
@@ -278,6 +281,7 @@ protected:
     virtual void applyEnd(const VersusLink::Incoming& in) = 0;
     virtual ScreenShared& screen() = 0;
     virtual int remaining() const = 0;
+    virtual void opponentLeft() = 0;
 
     Host& host;
     PlayOptions play;
@@ -285,6 +289,7 @@ protected:
     ManagerLaunch& launch;
     Versus versus;
     bool started = false;
+    bool opponentGone = false;
 };
 
 int Runner::run() {
@@ -328,8 +333,11 @@ int Runner::run() {
             if (host.hostTime() > 15.0 || host.shouldStop()) break;
         }
         if (versus.link->state() != VersusLink::State::Playing) {
-            host.err() << "game_host: no opponent on the relay"
-                       << (versus.link->failure().empty() ? "" : ": " + versus.link->failure()) << "\n";
+            const std::string why = versus.link->failure();
+            if (why.rfind("no relay", 0) == 0)
+                host.err() << "game_host: " << why << "\n";
+            else
+                host.err() << "game_host: no opponent on the relay" << (why.empty() ? "" : ": " + why) << "\n";
             versus.link->leave();
             return kExitRelayFailed;
         }
@@ -364,6 +372,14 @@ int Runner::run() {
                     applyEnd(in);
                 }
             }
+        }
+        if (versus.link && !opponentGone && versus.link->state() != VersusLink::State::Playing) {
+            // As the game does when the other player leaves the room: a game still running is
+            // won by force, a game waiting for the other side's end message goes on to its result.
+            opponentGone = true;
+            host.out() << "opponent left the room"
+                       << (versus.link->failure().empty() ? "" : " (" + versus.link->failure() + ")") << "\n";
+            opponentLeft();
         }
         host.frame();
         if (isFinal()) {
@@ -486,6 +502,13 @@ protected:
         solver->oppRemaining = t.remaining;
         if (t.action == 0) ++scene->shared.oppRemovedShown;
     }
+    void opponentLeft() override {
+        if (isFinal() || solver->state == Solver::kBookkeeping) return;
+        if (solver->state == Solver::kVersusEndWait)
+            solver->changeState(Solver::kBookkeeping);
+        else if (!solver->isGameEndPorcess())
+            solver->endGameBattleForced(true, false);
+    }
     void finish() override {
         result.finished = isFinal();
         if (result.finished) result.outcome = outcome();
@@ -502,7 +525,9 @@ class RunnerMh : public GameRunner<HostScene_mh, StageSolver_mh> {
 public:
     using GameRunner::GameRunner;
 
-    std::vector<int> rows, cols;  // lines the deal uses, for a stable print
+    // Lines any tile has stood on so far, for a stable print: the deal places its tiles
+    // over several frames, so the lines are gathered at every print.
+    mutable bool usedRow[17] = {}, usedCol[17] = {};
 
     void addSheets() override {
         char sheet[48];
@@ -520,16 +545,6 @@ public:
         for (engine::Node* n : {scene->m_tileLayer, scene->m_effectFollowLayer, scene->m_stageHud,
                                 scene->m_arcadeHud, scene->m_versusHud})
             scene->addChild(n);
-    }
-    void startGame() override {
-        GameRunner::startGame();
-        bool usedRow[17] = {}, usedCol[17] = {};
-        for (BlockData_mh* t : solver->tileList)
-            if (t->row >= 0 && t->row < 17 && t->column >= 0 && t->column < 17) usedRow[t->row] = usedCol[t->column] = true;
-        for (int i = 0; i < 17; ++i) {
-            if (usedRow[i]) rows.push_back(i);
-            if (usedCol[i]) cols.push_back(i);
-        }
     }
     void declineOffers() override {
         // No pair left after the free shuffle: the continue offer is declined.
@@ -559,7 +574,16 @@ public:
         line = buf;
         return true;
     }
-    std::string board() const override { return printBoard_mh(*solver, rows, cols); }
+    std::string board() const override {
+        for (BlockData_mh* t : solver->tileList)
+            if (t->row >= 0 && t->row < 17 && t->column >= 0 && t->column < 17) usedRow[t->row] = usedCol[t->column] = true;
+        std::vector<int> rows, cols;
+        for (int i = 0; i < 17; ++i) {
+            if (usedRow[i]) rows.push_back(i);
+            if (usedCol[i]) cols.push_back(i);
+        }
+        return printBoard_mh(*solver, rows, cols);
+    }
     void applyEnd(const VersusLink::Incoming& in) override {
         if (in.cmd == "mg_end_w") {
             if (!solver->isGameEndPorcess()) {
