@@ -394,6 +394,13 @@ TEST_F(HostRuns, BootRunsTheNativeEntryOrSaysItIsMissing) {
                         "--script", path("life.jsonl")});
     EXPECT_EQ(ko.code, 0) << ko.err;
     EXPECT_NE(ko.out.find("AgreeScene"), std::string::npos) << ko.out;
+    // The README's Korean boot: the script's taps tick both boxes and confirm; the menu follows.
+    const std::string agree = std::string(std::getenv("GAME_SOURCE_DIR")) + "/host/scripts/agree_ko.jsonl";
+    RunResult past = run({"--writable", path("k2"), "--profile", "ko", "--seconds", "10", "--script", agree,
+                          "--dump-tree", "9.5"});
+    EXPECT_EQ(past.code, 0) << past.err;
+    EXPECT_EQ(past.out.find("AgreeScene"), std::string::npos) << past.out;
+    EXPECT_NE(past.out.find("MenuScene"), std::string::npos) << past.out;
 #else
     EXPECT_EQ(r.code, 6) << r.err;
     EXPECT_NE(r.err.find("no native entry"), std::string::npos);
