@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "host/picture/Picture.h"
 
@@ -47,7 +48,10 @@ bool Window::open(const std::string& title, float scale, std::string& error) {
         return false;
     }
     m_window = window;
-    SDL_Renderer* r = SDL_CreateRenderer(window, -1, 0);
+    // Without a display there is nothing to accelerate: the software renderer, no GL driver.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool offscreen = driver && std::string(driver) == "offscreen";
+    SDL_Renderer* r = offscreen ? nullptr : SDL_CreateRenderer(window, -1, 0);
     if (!r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!r) {
         error = std::string("cannot draw into the window: ") + SDL_GetError();
@@ -65,7 +69,11 @@ void Window::close() {
     m_texture = m_renderer = m_window = nullptr;
     m_texW = m_texH = 0;
     m_mouseDown = false;
-    if (m_sdlStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (m_sdlStarted) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // The last user of SDL here: its own state goes too.
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    }
     m_sdlStarted = false;
 }
 
