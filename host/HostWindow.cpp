@@ -38,6 +38,11 @@ bool Window::open(const std::string& title, float scale, std::string& error) {
                     break;
                 }
     }
+    // Without a display there is nothing to accelerate: the software renderer draws into the
+    // window's own pixels, and no GL driver is loaded.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool offscreen = driver && std::string(driver) == "offscreen";
+    if (offscreen) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const int w = std::max(1, static_cast<int>(std::lround(picture::kDesignWidth * scale)));
     const int h = std::max(1, static_cast<int>(std::lround(picture::kDesignHeight * scale)));
     SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
@@ -48,9 +53,6 @@ bool Window::open(const std::string& title, float scale, std::string& error) {
         return false;
     }
     m_window = window;
-    // Without a display there is nothing to accelerate: the software renderer, no GL driver.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool offscreen = driver && std::string(driver) == "offscreen";
     SDL_Renderer* r = offscreen ? nullptr : SDL_CreateRenderer(window, -1, 0);
     if (!r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!r) {

@@ -10,11 +10,6 @@
 #include "host/HostWindow.h"
 #include "host/picture/Picture.h"
 
-// The system libraries SDL brings in (sound, display back ends) keep allocations of their
-// own to the end of the process, reported from modules already unloaded; the leak check of
-// sanitizer builds cannot tell them from ours, so this program runs without it.
-extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
-
 namespace {
 
 struct Recorder : host::Window::Input {
