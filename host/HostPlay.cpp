@@ -252,6 +252,38 @@ bool tapImage(Host& h, engine::Node* image) {
     return true;
 }
 
+// Drawn above `b` among siblings: touches reach it first.
+bool drawnAbove(engine::Node* a, engine::Node* b) {
+    if (a->getLocalZOrder() != b->getLocalZOrder()) return a->getLocalZOrder() > b->getLocalZOrder();
+    return a->getOrderOfArrival() > b->getOrderOfArrival();
+}
+
+// Taps a point of a tile's image that no tile drawn above it covers (Mahjong tiles of higher
+// floors overlap the ones below by half a tile); the centre when every point is covered.
+bool tapUncovered(Host& h, engine::Node* image, const std::vector<BlockData_mh*>& tiles) {
+    if (!image) return false;
+    const engine::Rect r = image->getWorldBoundingBox();
+    std::vector<engine::Rect> above;
+    for (const BlockData_mh* t : tiles)
+        if (t->image && t->image != image && t->image->getParent() == image->getParent() && drawnAbove(t->image, image))
+            above.push_back(t->image->getWorldBoundingBox());
+    engine::Vec2 at(r.getMidX(), r.getMidY());
+    bool found = false;
+    for (int i = 0; i < 7 && !found; ++i)
+        for (int j = 0; j < 7 && !found; ++j) {
+            const engine::Vec2 p(r.getMinX() + r.size.width * (0.5f + (i % 2 ? 1 : -1) * ((i + 1) / 2) / 8.f),
+                                 r.getMinY() + r.size.height * (0.5f + (j % 2 ? 1 : -1) * ((j + 1) / 2) / 8.f));
+            bool covered = false;
+            for (const engine::Rect& o : above) covered = covered || o.containsPoint(p);
+            if (!covered) {
+                at = p;
+                found = true;
+            }
+        }
+    h.tap(at);
+    return true;
+}
+
 // The versus exchange on the screen's side: turn records move the opponent's counter, the end
 // messages end the game as the other host decided.
 struct Versus {
@@ -560,8 +592,8 @@ public:
         const int kind = a->kind, fa = a->floor, ra = a->row, ca = a->column, fb = b->floor, rb = b->row,
                   cb = b->column;
         const int before = solver->remaining;
-        tapImage(host, a->image);
-        tapImage(host, b->image);
+        tapUncovered(host, a->image, solver->tileList);
+        tapUncovered(host, b->image, solver->tileList);
         if (solver->remaining != before - 2) {
             char buf[160];
             std::snprintf(buf, sizeof(buf), "the taps on the hinted pair (f%d r%d c%d, f%d r%d c%d) did not remove it",

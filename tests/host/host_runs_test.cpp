@@ -188,6 +188,7 @@ TEST_F(HostRuns, StageGamesArePlayedToTheirEnd) {
                           {"mahjong", "stage", "12", nullptr},
                           {"mahjong", "stage", "30", nullptr},   // more tiles than the first deal frames place
                           {"mahjong", "stage", "60", nullptr},   // two floors
+                          {"mahjong", "stage", "120", nullptr},  // tiles half covered by higher floors
                           {"shisen", "stage", "1", nullptr},
                           {"mahjong", "versus", "1", "--ai"},
                           {"shisen", "versus", "2", "--ai"}};
