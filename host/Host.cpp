@@ -230,10 +230,13 @@ int Host::setUp() {
     return kExitOk;
 }
 
+void Host::noteUnreadableSaves() { m_unreadableSaves = unreadableSaveFiles(); }
+
 void Host::reportUnreadableSaves() {
-    for (const std::string& name : unreadableSaveFiles())
+    for (const std::string& name : m_unreadableSaves)
         m_err << "game_host: save file '" << m_writable << name
-              << "' cannot be read; the game builds fresh progress in its place\n";
+              << "' could not be read; the game built fresh progress in its place\n";
+    m_unreadableSaves.clear();
     m_err.flush();
 }
 

@@ -67,7 +67,9 @@ public:
     // Paints the running scene and writes it as a PNG; false (reason on err) when it fails.
     bool writeSnapshot(const std::string& path);
     int snapshotsWritten() const { return m_shots; }
-    // Names the save files the game is about to replace with fresh progress (on err).
+    // Before the game's launch: notes the save files the game will not be able to read.
+    void noteUnreadableSaves();
+    // After it: names them on err, with the fresh progress the game built in their place.
     void reportUnreadableSaves();
 
     // Input in design coordinates (720 x 1280, origin bottom left), through the engine's
@@ -116,6 +118,7 @@ private:
     int m_shots = 0;
     bool m_pictureFailed = false;
     bool m_windowClosed = false;
+    std::vector<std::string> m_unreadableSaves;
 };
 
 // Reads a whole file; false when it cannot be opened.

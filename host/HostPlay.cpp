@@ -364,6 +364,11 @@ int Runner::run() {
             host.frame();
             if (host.hostTime() > 15.0 || host.shouldStop()) break;
         }
+        if (interrupted()) {
+            versus.link->leave();
+            host.err() << "game_host: interrupted in the lobby; left the versus room\n";
+            return kExitInterrupted;
+        }
         if (versus.link->state() != VersusLink::State::Playing) {
             const std::string why = versus.link->failure();
             if (why.rfind("no relay", 0) == 0)
@@ -725,8 +730,9 @@ public:
 // the manager's skeleton data to the end.
 template <class GameRun>
 int runGame(Host& host, const PlayOptions& play, PlayResult& result) {
-    host.reportUnreadableSaves();
+    host.noteUnreadableSaves();
     ManagerLaunch launch;
+    host.reportUnreadableSaves();
     GameRun runner(host, play, result, launch);
     const int code = host.finishRun(runner.run());
     host.tearDown();

@@ -49,14 +49,16 @@ int boot(host::Host& h) {
         startupConfig().applyJson(h.configText());
 #endif
     }
-    h.reportUnreadableSaves();
+    h.noteUnreadableSaves();
     native_entry(javabridge::Jni::env());
     engine::Application* app = engine::Application::getInstance();
     if (!app) {
         std::cerr << "game_host: the native entry made no application object\n";
         return host::kExitRunFailed;
     }
-    if (app->run() != 0) {
+    const bool launched = app->run() == 0;
+    h.reportUnreadableSaves();
+    if (!launched) {
         std::cerr << "game_host: the game's launch failed\n";
         native_exit();
         h.tearDown();

@@ -254,12 +254,12 @@ TEST_F(HostRuns, StageProgressIsSavedAndLoadedByTheNextRun) {
     RunResult damaged = play("mahjong");
     EXPECT_EQ(valueOf(damaged.out, "saved progress"), fresh);
     // The game's silent replacement is named on stderr, file by file.
-    EXPECT_NE(damaged.err.find("tnsave0.sav' cannot be read; the game builds fresh progress"), std::string::npos)
+    EXPECT_NE(damaged.err.find("tnsave0.sav' could not be read; the game built fresh progress"), std::string::npos)
         << damaged.err;
     EXPECT_EQ(damaged.err.find("scsave.sav' cannot"), std::string::npos) << damaged.err;
     RunResult kept = play("shisen");
     EXPECT_EQ(valueOf(kept.out, "saved progress"), after[1]);
-    EXPECT_EQ(kept.err.find("cannot be read"), std::string::npos) << kept.err;
+    EXPECT_EQ(kept.err.find("could not be read"), std::string::npos) << kept.err;
 }
 
 TEST_F(HostRuns, ArcadeEndsWhenTheTimeIsOver) {
@@ -385,8 +385,12 @@ TEST_F(HostRuns, BootRunsTheNativeEntryOrSaysItIsMissing) {
         EXPECT_TRUE(fs::exists(path("w") + "/" + name)) << name;
     // A later run of the same data folder counts the launch; a Korean device on a fresh
     // folder sees the agreement first; background, foreground and resize on the way.
+    write("w/scsave.sav", "");  // emptied: the launch rebuilds the Shisen-sho progress
     RunResult later = run({"--writable", path("w"), "--seconds", "1"});
     EXPECT_EQ(later.code, 0) << later.err;
+    EXPECT_NE(later.err.find("scsave.sav' could not be read; the game built fresh progress"), std::string::npos)
+        << later.err;
+    EXPECT_EQ(later.err.find("tnsave0.sav' could not"), std::string::npos) << later.err;
     EXPECT_NE(readAll(path("w") + "/settings.kvs").find("plcnt 2"), std::string::npos);
     write("life.jsonl",
           "{\"t\": 0.5, \"lifecycle\": \"background\"}\n{\"t\": 1.0, \"lifecycle\": \"foreground\"}\n"
