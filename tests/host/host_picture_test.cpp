@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "host/picture/Picture.h"
@@ -261,6 +262,120 @@ TEST(Picture, LabelsDrawTheirGlyphs) {
     EXPECT_EQ(outside, 0);
     EXPECT_EQ(p.stats().labels, 3);
     EXPECT_GE(p.stats().glyphs, 3 + 5);
+}
+
+// Sheet frames as packers store them: turned a quarter in the texture, or trimmed with an
+// offset inside their untrimmed box; a nine-slice panel from a turned frame.
+TEST(Picture, RotatedAndTrimmedSheetFrames) {
+    World w;
+    // The upright 20 x 10 image of writeQuad, stored turned a quarter clockwise: 10 x 20,
+    // texel (x, y) = upright (y, 9 - x).
+    std::vector<uint8_t> px;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 10; ++x) {
+            const int ux = y, uy = 9 - x;
+            const Color4B c = uy < 2 ? kGreen : ux < 10 ? kRed : kBlue;
+            px.insert(px.end(), {c.r, c.g, c.b, c.a});
+        }
+    Texture* turned = Texture::createWithPixels(10, 20, px);
+    ASSERT_NE(turned, nullptr);
+    SpriteFrame* frame = SpriteFrame::createFromTexture(turned, Rect(0, 0, 20, 10), true, Vec2(0, 0), Size(20, 10));
+    // 30 x 30 untrimmed; only a 10 x 10 red square is stored, 5 right of and 5 below the centre.
+    std::vector<uint8_t> redPx;
+    for (int i = 0; i < 100; ++i) redPx.insert(redPx.end(), {255, 0, 0, 255});
+    SpriteFrame* trimmed =
+        SpriteFrame::createFromTexture(Texture::createWithPixels(10, 10, redPx), Rect(0, 0, 10, 10), false,
+                                       Vec2(5, -5), Size(30, 30));
+    // A 30 x 30 panel with four corner colours, stored turned.
+    const Color4B corner[4] = {kRed, kBlue, kGreen, Color4B(255, 255, 0, 255)};  // tl, tr, bl, br
+    std::vector<uint8_t> panel;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x) {
+            const int ux = y, uyTop = 29 - x;
+            Color4B c(128, 128, 128, 255);
+            if (ux < 10 && uyTop < 10) c = corner[0];
+            if (ux >= 20 && uyTop < 10) c = corner[1];
+            if (ux < 10 && uyTop >= 20) c = corner[2];
+            if (ux >= 20 && uyTop >= 20) c = corner[3];
+            panel.insert(panel.end(), {c.r, c.g, c.b, c.a});
+        }
+    SpriteFrameCache::getInstance()->addFrame(
+        SpriteFrame::createFromTexture(Texture::createWithPixels(30, 30, panel), Rect(0, 0, 30, 30), true, Vec2(0, 0),
+                                       Size(30, 30)),
+        "test/panel_turned.png");
+
+    Scene* s = Scene::create();
+    Sprite* a = Sprite::createFromFrame(frame);
+    a->setPosition(100, 100);  // x 90-110, y 95-105
+    s->addChild(a);
+    Sprite* t = Sprite::createFromFrame(trimmed);
+    t->setPosition(300, 300);  // box x 285-315, y 285-315; the square x 300-310, y 290-300
+    s->addChild(t);
+    NineSliceSprite* n = NineSliceSprite::createFromFrameName("test/panel_turned.png", Rect(10, 10, 10, 10));
+    ASSERT_NE(n, nullptr);
+    n->setContentSize(Size(200, 100));
+    n->setPosition(400, 700);  // x 300-500, y 650-750
+    s->addChild(n);
+    w.run(s);
+
+    Painter p;
+    p.paint(s);
+    const Canvas& c = p.canvas();
+    EXPECT_TRUE(near(c.atDesign(95, 97), kRed));
+    EXPECT_TRUE(near(c.atDesign(105, 97), kBlue));
+    EXPECT_TRUE(near(c.atDesign(95, 104), kGreen));
+    EXPECT_TRUE(near(c.atDesign(305, 295), kRed));
+    EXPECT_TRUE(near(c.atDesign(295, 295), kBlack));
+    EXPECT_TRUE(near(c.atDesign(305, 305), kBlack));
+    EXPECT_TRUE(near(c.atDesign(305, 745), corner[0]));
+    EXPECT_TRUE(near(c.atDesign(495, 745), corner[1]));
+    EXPECT_TRUE(near(c.atDesign(305, 655), corner[2]));
+    EXPECT_TRUE(near(c.atDesign(495, 655), corner[3]));
+    EXPECT_TRUE(near(c.atDesign(400, 700), Color4B(128, 128, 128, 255)));
+}
+
+// Labels with a box: lines placed by their horizontal and vertical alignment, as the layout
+// measured and wrapped them.
+TEST(Picture, LabelLinesFollowTheirAlignment) {
+    World w;
+    Canvas page = makeCanvas(8, 8, kWhite);
+    std::string err;
+    ASSERT_TRUE(picture::writePng(page, w.tempDir() + "/a.png", err)) << err;
+    std::ofstream(w.tempDir() + "/a.fnt") << "common lineHeight=10 base=8 scaleW=8 scaleH=8 pages=1\n"
+                                              "page id=0 file=\"a.png\"\n"
+                                              "char id=65 x=0 y=0 width=8 height=10 xoffset=0 yoffset=0 xadvance=10\n"
+                                              "char id=32 x=0 y=0 width=0 height=0 xoffset=0 yoffset=0 xadvance=10\n";
+    Scene* s = Scene::create();
+    struct Case {
+        TextHAlign h;
+        float x;  // where the one glyph of the second line starts, in the 100-wide box
+    };
+    const Case cases[] = {{TextHAlign::LEFT, 0.f}, {TextHAlign::CENTER, 45.f}, {TextHAlign::RIGHT, 90.f}};
+    std::vector<Label*> labels;
+    for (int i = 0; i < 3; ++i) {
+        Label* l = Label::createWithBitmapFont(w.tempDir() + "/a.fnt", "AAA\nA", cases[i].h);
+        ASSERT_NE(l, nullptr);
+        l->setDimensions(100, 40);
+        l->setVerticalAlignment(TextVAlign::CENTER);
+        l->setAnchorPoint(Vec2(0, 0));
+        l->setPosition(100, 100 + 100 * i);  // box x 100-200; text 20 high, centred: y +10 to +30
+        s->addChild(l);
+        labels.push_back(l);
+    }
+    w.run(s);
+    ASSERT_EQ(labels[0]->getLines().size(), 2u);
+    Painter p;
+    p.paint(s);
+    const Canvas& c = p.canvas();
+    for (int i = 0; i < 3; ++i) {
+        const float y0 = 100.f + 100 * i;
+        EXPECT_TRUE(near(c.atDesign(100 + cases[i].x + 4, y0 + 15), kWhite)) << i;   // second line's glyph
+        EXPECT_TRUE(near(c.atDesign(100 + cases[i].x + 4, y0 + 5), kBlack)) << i;    // below the text block
+        EXPECT_TRUE(near(c.atDesign(100 + cases[i].x + 4, y0 + 35), kBlack)) << i;   // above it
+    }
+    EXPECT_TRUE(near(c.atDesign(150, 115), kBlack));    // left: nothing in the middle of line 2
+    EXPECT_TRUE(near(c.atDesign(104, 225), kBlack));    // centre: the first line starts at 35
+    EXPECT_TRUE(near(c.atDesign(139, 225), kWhite));
 }
 
 TEST(Picture, PngFilesReadBackAsPaintedAndFailuresAreReported) {

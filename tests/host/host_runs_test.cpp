@@ -357,6 +357,13 @@ TEST_F(HostRuns, PicturesOfARunAndItsWindow) {
     EXPECT_GE(frames, 55);
     EXPECT_LE(frames, 65);
     EXPECT_GE(wall, 0.9);  // real pace, not frames back to back
+
+    // No video system to open a window with: a clear failure, not a run without one.
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    RunResult none = run({"--writable", path("w"), "--window", "play", "shisen"});
+    EXPECT_EQ(none.code, 8) << none.err;
+    EXPECT_NE(none.err.find("--window: cannot"), std::string::npos) << none.err;
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
 }
 
 // A boot run without --seconds ends by itself and keeps its progress lines to about one a
