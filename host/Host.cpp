@@ -261,8 +261,7 @@ int Host::finishRun(int code) {
         m_window.reset();
     }
     if (!m_options.snapshotsDir.empty())
-        m_err << "game_host: " << m_shots - (m_options.snapshot.empty() ? 0 : 1) << " snapshots in "
-              << m_options.snapshotsDir << "\n";
+        m_err << "game_host: " << m_seriesShots << " snapshots in " << m_options.snapshotsDir << "\n";
     m_err.flush();
     return (m_pictureFailed && code == kExitOk) ? kExitPictureFailed : code;
 }
@@ -271,8 +270,8 @@ void Host::pictures() {
     if (!m_options.snapshotsDir.empty() && m_hostTime + 1e-6 >= m_nextShot) {
         m_nextShot += m_options.every;
         char name[48];
-        std::snprintf(name, sizeof(name), "shot-%06d.png", m_shots + 1);
-        writeSnapshot((fs::path(m_options.snapshotsDir) / name).string());
+        std::snprintf(name, sizeof(name), "shot-%06d.png", m_seriesShots + 1);
+        if (writeSnapshot((fs::path(m_options.snapshotsDir) / name).string())) ++m_seriesShots;
     }
     if (m_window) {
         painter().paint(engine::Director::getInstance()->getRunningScene());

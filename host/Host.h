@@ -115,7 +115,8 @@ private:
     std::unique_ptr<picture::Painter> m_painter;
     std::unique_ptr<Window> m_window;
     double m_nextShot = 0.0;
-    int m_shots = 0;
+    int m_shots = 0;        // pictures written
+    int m_seriesShots = 0;  // of them, the --snapshots series
     bool m_pictureFailed = false;
     bool m_windowClosed = false;
     std::vector<std::string> m_unreadableSaves;

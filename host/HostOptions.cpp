@@ -91,6 +91,10 @@ const char* const kFooter =
     "            6 no native entry in this build, 7 relay versus failed, 8 snapshot or window failed,\n"
     "            130 stopped by Ctrl-C\n";
 
+const char* const kDescription =
+    "game_host: the game's desktop host. Without a command it boots the game through its\n"
+    "native entry and runs the frame loop; `play` plays one game headless.";
+
 void declare(CLI::App& app, CLI::App*& play, RawOptions& r) {
     app.set_help_flag();
     app.set_version_flag();
@@ -147,9 +151,7 @@ bool fail(std::string& error, const std::string& why) {
 }  // namespace
 
 bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::string& error) {
-    CLI::App app("game_host: the game's desktop host. Without a command it boots the game through its\n"
-                 "native entry and runs the frame loop; `play` plays one game headless.",
-                 "game_host");
+    CLI::App app(kDescription, "game_host");
     CLI::App* play = nullptr;
     RawOptions r;
     declare(app, play, r);
@@ -163,7 +165,7 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::str
             for (const char* p : {"--mode", "--stage", "--ai", "--relay"})
                 for (const auto& a : args)
                     if (a == p) return fail(error, "--mode, --stage, --ai and --relay belong to the play command");
-        return fail(error, what + "");
+        return fail(error, what);
     }
     o.help = r.help;
     o.version = r.version;
@@ -243,7 +245,6 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::str
     if (o.window) o.pace = Pace::Realtime;
 
     PlayOptions& p = o.playOptions;
-    bool sawMode = false, sawStage = false;
     if (play->parsed()) {
         o.play = true;
         if (r.game.empty()) return fail(error, "play needs a game: mahjong or shisen");
@@ -254,7 +255,6 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::str
         else
             return fail(error, "play takes mahjong or shisen, not '" + r.game + "'");
         if (play->count("--mode")) {
-            sawMode = true;
             if (r.mode == "stage")
                 p.mode = PlayMode::Stage;
             else if (r.mode == "arcade")
@@ -265,7 +265,6 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::str
                 return fail(error, "--mode takes stage, arcade or versus, not '" + r.mode + "'");
         }
         if (play->count("--stage")) {
-            sawStage = true;
             if (!toInt(r.stage, 1, 100000, p.stage))
                 return fail(error, "--stage takes a stage number from 1, not '" + r.stage + "'");
         }
@@ -273,8 +272,6 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::str
         if (play->count("--relay") && !parseRelay(r.relay, p.relayHost, p.relayPort))
             return fail(error, "--relay takes 127.0.0.1:PORT, not '" + r.relay + "'");
     }
-    (void)sawMode;
-    (void)sawStage;
     const bool relay = !p.relayHost.empty();
     if (!o.play) return true;
     if (p.mode == PlayMode::Versus) {
@@ -296,9 +293,7 @@ std::string defaultWritableDir() {
 }
 
 std::string usageText() {
-    CLI::App app("game_host: the game's desktop host. Without a command it boots the game through its\n"
-                 "native entry and runs the frame loop; `play` plays one game headless.",
-                 "game_host");
+    CLI::App app(kDescription, "game_host");
     CLI::App* play = nullptr;
     RawOptions r;
     declare(app, play, r);
