@@ -103,8 +103,8 @@ void declare(CLI::App& app, CLI::App*& play, RawOptions& r) {
     app.add_flag("--version", r.version, "the program's version");
     app.add_option("--assets", r.assets, "asset tree (default: the build's assets/)")->type_name("DIR");
     app.add_option("--writable", r.writable,
-                   "data folder, created if absent (default: $XDG_DATA_HOME/lorentavium2 or "
-                   "~/.local/share/lorentavium2); two hosts need two folders")
+                   "data folder, created if absent (default: $XDG_DATA_HOME/lorentavium2\n"
+                   "or ~/.local/share/lorentavium2); two hosts need two folders")
         ->type_name("DIR");
     app.add_option("--frame", r.frame, "frame size in pixels (default 720x1280); none: no view")->type_name("WxH|none");
     app.add_option("--profile", r.profile, "Java-side answers of the device (default en)")->type_name("en|ko|eu");
@@ -126,7 +126,7 @@ void declare(CLI::App& app, CLI::App*& play, RawOptions& r) {
     app.add_option("--every", r.every, "simulated seconds between two --snapshots pictures (default 1)")
         ->type_name("SECONDS");
     app.add_flag("--window", r.window,
-                 "show the screen in a window at real pace: the mouse touches, Escape is the back key");
+                 "show the screen in a window at real pace: the mouse touches,\nEscape is the back key");
     app.add_flag("--verbose", r.verbose, "echo the engine's log to stderr");
 
     play = app.add_subcommand("play", "play one game headless, moves by the engine's hint");
@@ -137,8 +137,8 @@ void declare(CLI::App& app, CLI::App*& play, RawOptions& r) {
     play->add_option("--stage", r.stage, "stage number from 1 (default 1); versus: board number")->type_name("N");
     play->add_flag("--ai", r.ai, "versus against the simulated opponent");
     play->add_option("--relay", r.relay,
-                     "versus against another host through rt_relay on loopback (paced in real time; the "
-                     "lobby waits 15 s for the opponent)")
+                     "versus against another host through rt_relay on loopback\n(paced in real time; "
+                     "the lobby waits 15 s for the opponent)")
         ->type_name("127.0.0.1:PORT");
     app.footer(kFooter);
 }
