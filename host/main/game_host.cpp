@@ -49,13 +49,16 @@ int boot(host::Host& h) {
         startupConfig().applyJson(h.configText());
 #endif
     }
+    h.noteUnreadableSaves();
     native_entry(javabridge::Jni::env());
     engine::Application* app = engine::Application::getInstance();
     if (!app) {
         std::cerr << "game_host: the native entry made no application object\n";
         return host::kExitRunFailed;
     }
-    if (app->run() != 0) {
+    const bool launched = app->run() == 0;
+    h.reportUnreadableSaves();
+    if (!launched) {
         std::cerr << "game_host: the game's launch failed\n";
         native_exit();
         h.tearDown();
@@ -65,12 +68,17 @@ int boot(host::Host& h) {
         h.frame();
         h.progress("running");
     }
+    int code = h.finishRun(host::kExitOk);
+    if (host::interrupted()) {
+        std::cerr << "game_host: interrupted after " << h.hostTime() << " s of the game\n";
+        code = host::kExitInterrupted;
+    }
     // The application object goes first, through the entry's holder: its destructor purges the
     // game's singletons, ends the audio player and asks the director to end. The host's
     // tear-down then stops its threads and runs the frame in which the director purges itself.
     native_exit();
     h.tearDown();
-    return host::kExitOk;
+    return code;
 #else
     (void)h;
     std::cerr << "game_host: this build has no native entry of the game yet; use `game_host play mahjong|shisen ...`\n";
@@ -85,14 +93,20 @@ int main(int argc, char** argv) {
     host::HostOptions options;
     std::string error;
     if (!host::parseOptions(args, options, error)) {
-        std::cerr << "game_host: " << error << "\n" << host::usageText();
+        std::cerr << "game_host: " << error << "\n"
+                  << "usage: game_host [options] [play mahjong|shisen [play options]]; game_host --help lists them\n";
         return host::kExitBadArguments;
     }
     if (options.help) {
         std::cout << host::usageText();
         return host::kExitOk;
     }
-    if (options.play && options.seconds < 0) options.seconds = host::kPlayDefaultSeconds;
+    if (options.version) {
+        std::cout << host::versionText();
+        return host::kExitOk;
+    }
+    if (options.seconds < 0) options.seconds = options.play ? host::kPlayDefaultSeconds : host::kBootDefaultSeconds;
+    host::installInterruptHandler();
 
     host::Host h(options, std::cout, std::cerr);
     int code = h.setUp();

@@ -174,36 +174,39 @@ std::string kindCell(int kind) {
     return b;
 }
 
-// Top view of a Mahjong board: per slot the top tile's kind, its floor (a = ground) and '*'
-// when it is free.
+// A Mahjong board, one grid per floor that holds tiles (top floor first), so that no tile is
+// hidden under another: per slot the tile's kind, its floor letter (a = ground) and '*' when
+// it is free.
 std::string printBoard_mh(const StageSolver_mh& s, const std::vector<int>& rows, const std::vector<int>& cols) {
     std::ostringstream os;
-    os << "    ";
-    for (int c : cols) {
-        char b[8];
-        std::snprintf(b, sizeof(b), "%3d ", c);
-        os << b;
-    }
-    os << "\n";
-    for (int r : rows) {
-        char b[8];
-        std::snprintf(b, sizeof(b), "%3d ", r);
-        os << b;
+    std::vector<int> floors;
+    for (int f = StageSolver_mh::kFloors - 1; f >= 0; --f)
+        for (int r : rows)
+            for (int c : cols)
+                if (s.tileAt(f, r, c) && (floors.empty() || floors.back() != f)) floors.push_back(f);
+    for (int f : floors) {
+        if (floors.size() > 1) os << "floor " << static_cast<char>('a' + f) << "\n";
+        os << "    ";
         for (int c : cols) {
-            int top = -1;
-            for (int f = StageSolver_mh::kFloors - 1; f >= 0; --f)
-                if (s.tileAt(f, r, c)) {
-                    top = f;
-                    break;
-                }
-            if (top < 0) {
-                os << "  . ";
-                continue;
-            }
-            const BlockData_mh* t = s.tileAt(top, r, c);
-            os << kindCell(t->kind) << static_cast<char>('a' + top) << (s.canSelect(top, r, c) ? '*' : ' ');
+            char b[8];
+            std::snprintf(b, sizeof(b), "%3d ", c);
+            os << b;
         }
         os << "\n";
+        for (int r : rows) {
+            char b[8];
+            std::snprintf(b, sizeof(b), "%3d ", r);
+            os << b;
+            for (int c : cols) {
+                const BlockData_mh* t = s.tileAt(f, r, c);
+                if (!t) {
+                    os << "  . ";
+                    continue;
+                }
+                os << kindCell(t->kind) << static_cast<char>('a' + f) << (s.canSelect(f, r, c) ? '*' : ' ');
+            }
+            os << "\n";
+        }
     }
     return os.str();
 }
@@ -249,6 +252,38 @@ bool tapImage(Host& h, engine::Node* image) {
     return true;
 }
 
+// Drawn above `b` among siblings: touches reach it first.
+bool drawnAbove(engine::Node* a, engine::Node* b) {
+    if (a->getLocalZOrder() != b->getLocalZOrder()) return a->getLocalZOrder() > b->getLocalZOrder();
+    return a->getOrderOfArrival() > b->getOrderOfArrival();
+}
+
+// Taps a point of a tile's image that no tile drawn above it covers (Mahjong tiles of higher
+// floors overlap the ones below by half a tile); the centre when every point is covered.
+bool tapUncovered(Host& h, engine::Node* image, const std::vector<BlockData_mh*>& tiles) {
+    if (!image) return false;
+    const engine::Rect r = image->getWorldBoundingBox();
+    std::vector<engine::Rect> above;
+    for (const BlockData_mh* t : tiles)
+        if (t->image && t->image != image && t->image->getParent() == image->getParent() && drawnAbove(t->image, image))
+            above.push_back(t->image->getWorldBoundingBox());
+    engine::Vec2 at(r.getMidX(), r.getMidY());
+    bool found = false;
+    for (int i = 0; i < 7 && !found; ++i)
+        for (int j = 0; j < 7 && !found; ++j) {
+            const engine::Vec2 p(r.getMinX() + r.size.width * (0.5f + (i % 2 ? 1 : -1) * ((i + 1) / 2) / 8.f),
+                                 r.getMinY() + r.size.height * (0.5f + (j % 2 ? 1 : -1) * ((j + 1) / 2) / 8.f));
+            bool covered = false;
+            for (const engine::Rect& o : above) covered = covered || o.containsPoint(p);
+            if (!covered) {
+                at = p;
+                found = true;
+            }
+        }
+    h.tap(at);
+    return true;
+}
+
 // The versus exchange on the screen's side: turn records move the opponent's counter, the end
 // messages end the game as the other host decided.
 struct Versus {
@@ -278,6 +313,7 @@ protected:
     virtual void applyEnd(const VersusLink::Incoming& in) = 0;
     virtual ScreenShared& screen() = 0;
     virtual int remaining() const = 0;
+    virtual void opponentLeft() = 0;
 
     Host& host;
     PlayOptions play;
@@ -285,6 +321,7 @@ protected:
     ManagerLaunch& launch;
     Versus versus;
     bool started = false;
+    bool opponentGone = false;
 };
 
 int Runner::run() {
@@ -327,9 +364,17 @@ int Runner::run() {
             host.frame();
             if (host.hostTime() > 15.0 || host.shouldStop()) break;
         }
+        if (interrupted()) {
+            versus.link->leave();
+            host.err() << "game_host: interrupted in the lobby; left the versus room\n";
+            return kExitInterrupted;
+        }
         if (versus.link->state() != VersusLink::State::Playing) {
-            host.err() << "game_host: no opponent on the relay"
-                       << (versus.link->failure().empty() ? "" : ": " + versus.link->failure()) << "\n";
+            const std::string why = versus.link->failure();
+            if (why.rfind("no relay", 0) == 0)
+                host.err() << "game_host: " << why << "\n";
+            else
+                host.err() << "game_host: no opponent on the relay" << (why.empty() ? "" : ": " + why) << "\n";
             versus.link->leave();
             return kExitRelayFailed;
         }
@@ -364,6 +409,14 @@ int Runner::run() {
                     applyEnd(in);
                 }
             }
+        }
+        if (versus.link && !opponentGone && versus.link->state() != VersusLink::State::Playing) {
+            // As the game does when the other player leaves the room: a game still running is
+            // won by force, a game waiting for the other side's end message goes on to its result.
+            opponentGone = true;
+            host.out() << "opponent left the room"
+                       << (versus.link->failure().empty() ? "" : " (" + versus.link->failure() + ")") << "\n";
+            opponentLeft();
         }
         host.frame();
         if (isFinal()) {
@@ -401,6 +454,12 @@ int Runner::run() {
     result.saves = static_cast<int>(launch.saveIndex() - savesBefore);
     if (versus.link) versus.link->leave();
     std::ostream& o = host.out();
+    if (interrupted()) {
+        host.err() << "game_host: interrupted after " << host.hostTime() << " s"
+                   << (versus.link ? "; left the versus room" : "") << "\n";
+        o << "result: interrupted\n";
+        return kExitInterrupted;
+    }
     if (!result.finished) {
         o << "result: not finished after " << host.hostTime() << " s\n";
         return kExitRunFailed;
@@ -481,6 +540,13 @@ protected:
         solver->oppRemaining = t.remaining;
         if (t.action == 0) ++scene->shared.oppRemovedShown;
     }
+    void opponentLeft() override {
+        if (isFinal() || solver->state == Solver::kBookkeeping) return;
+        if (solver->state == Solver::kVersusEndWait)
+            solver->changeState(Solver::kBookkeeping);
+        else if (!solver->isGameEndPorcess())
+            solver->endGameBattleForced(true, false);
+    }
     void finish() override {
         result.finished = isFinal();
         if (result.finished) result.outcome = outcome();
@@ -497,7 +563,9 @@ class RunnerMh : public GameRunner<HostScene_mh, StageSolver_mh> {
 public:
     using GameRunner::GameRunner;
 
-    std::vector<int> rows, cols;  // lines the deal uses, for a stable print
+    // Lines any tile has stood on so far, for a stable print: the deal places its tiles
+    // over several frames, so the lines are gathered at every print.
+    mutable bool usedRow[17] = {}, usedCol[17] = {};
 
     void addSheets() override {
         char sheet[48];
@@ -516,16 +584,6 @@ public:
                                 scene->m_arcadeHud, scene->m_versusHud})
             scene->addChild(n);
     }
-    void startGame() override {
-        GameRunner::startGame();
-        bool usedRow[17] = {}, usedCol[17] = {};
-        for (BlockData_mh* t : solver->tileList)
-            if (t->row >= 0 && t->row < 17 && t->column >= 0 && t->column < 17) usedRow[t->row] = usedCol[t->column] = true;
-        for (int i = 0; i < 17; ++i) {
-            if (usedRow[i]) rows.push_back(i);
-            if (usedCol[i]) cols.push_back(i);
-        }
-    }
     void declineOffers() override {
         // No pair left after the free shuffle: the continue offer is declined.
         if (solver->state == StageSolver_mh::kNoMoves) {
@@ -540,8 +598,8 @@ public:
         const int kind = a->kind, fa = a->floor, ra = a->row, ca = a->column, fb = b->floor, rb = b->row,
                   cb = b->column;
         const int before = solver->remaining;
-        tapImage(host, a->image);
-        tapImage(host, b->image);
+        tapUncovered(host, a->image, solver->tileList);
+        tapUncovered(host, b->image, solver->tileList);
         if (solver->remaining != before - 2) {
             char buf[160];
             std::snprintf(buf, sizeof(buf), "the taps on the hinted pair (f%d r%d c%d, f%d r%d c%d) did not remove it",
@@ -554,7 +612,16 @@ public:
         line = buf;
         return true;
     }
-    std::string board() const override { return printBoard_mh(*solver, rows, cols); }
+    std::string board() const override {
+        for (BlockData_mh* t : solver->tileList)
+            if (t->row >= 0 && t->row < 17 && t->column >= 0 && t->column < 17) usedRow[t->row] = usedCol[t->column] = true;
+        std::vector<int> rows, cols;
+        for (int i = 0; i < 17; ++i) {
+            if (usedRow[i]) rows.push_back(i);
+            if (usedCol[i]) cols.push_back(i);
+        }
+        return printBoard_mh(*solver, rows, cols);
+    }
     void applyEnd(const VersusLink::Incoming& in) override {
         if (in.cmd == "mg_end_w") {
             if (!solver->isGameEndPorcess()) {
@@ -664,9 +731,11 @@ public:
 // the manager's skeleton data to the end.
 template <class GameRun>
 int runGame(Host& host, const PlayOptions& play, PlayResult& result) {
+    host.noteUnreadableSaves();
     ManagerLaunch launch;
+    host.reportUnreadableSaves();
     GameRun runner(host, play, result, launch);
-    const int code = runner.run();
+    const int code = host.finishRun(runner.run());
     host.tearDown();
     return code;
 }

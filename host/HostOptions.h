@@ -16,7 +16,12 @@ enum ExitCode {
     kExitBadInputFile = 5,  // script, config or Java-side file unreadable or malformed
     kExitNoBoot = 6,        // the game's native entry is not part of this build
     kExitRelayFailed = 7,   // versus over the relay: no peer, no room or the link was lost
+    kExitPictureFailed = 8, // a snapshot could not be written or the window could not be opened
+    kExitInterrupted = 130, // Ctrl-C
 };
+
+// Simulated length of a boot run when --seconds is not given.
+constexpr double kBootDefaultSeconds = 60.0;
 
 enum class Pace { Fast, Realtime };
 enum class PlayGame { Mahjong, Shisen };
@@ -33,6 +38,7 @@ struct PlayOptions {
 
 struct HostOptions {
     bool help = false;
+    bool version = false;
     bool play = false;
     PlayOptions playOptions;
 
@@ -51,11 +57,17 @@ struct HostOptions {
     std::string script;
     double dumpTreeAt = -1.0;  // < 0 = no dump
     bool verbose = false;
+    // Pictures of the scene tree (720 x 1280 design pixels, PNG).
+    std::string snapshot;      // one picture at the end of the run
+    std::string snapshotsDir;  // a picture every `every` simulated seconds
+    double every = 1.0;
+    bool window = false;       // show the picture in a window, at real pace
 };
 
 // Reads argv[1..]; false with a one-line reason in `error` on any bad argument.
 bool parseOptions(const std::vector<std::string>& args, HostOptions& out, std::string& error);
 std::string usageText();
+std::string versionText();
 
 // "$XDG_DATA_HOME/lorentavium2", else "$HOME/.local/share/lorentavium2"; "" when neither is set.
 std::string defaultWritableDir();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,7 +18,18 @@ namespace engine {
 class Node;
 }
 
+namespace picture {
+class Painter;
+}
+
 namespace host {
+
+class Window;
+
+// Ctrl-C: the first one asks the run to stop (the loop ends at the next frame); a second one
+// ends the process at once.
+void installInterruptHandler();
+bool interrupted();
 
 class Host {
 public:
@@ -42,11 +54,23 @@ public:
     double hostTime() const { return m_hostTime; }
     uint64_t hostFrames() const { return m_frames; }
     float frameDt() const { return m_dt; }
-    // The loop should stop: quit event, director ended, or --seconds reached.
+    // The loop should stop: quit event, window closed, Ctrl-C, director ended, or --seconds
+    // reached.
     bool shouldStop() const;
     bool quitRequested() const { return m_quit; }
-    // Progress line on err every `interval` host seconds (long runs).
+    // Progress line on err after every 10 host seconds, at most one a wall-clock second.
     void progress(const std::string& what);
+
+    // End of the run, before the game is torn down: the --snapshot picture. Returns `code`,
+    // or kExitPictureFailed when a picture of the run could not be written and code was kExitOk.
+    int finishRun(int code);
+    // Paints the running scene and writes it as a PNG; false (reason on err) when it fails.
+    bool writeSnapshot(const std::string& path);
+    int snapshotsWritten() const { return m_shots; }
+    // Before the game's launch: notes the save files the game will not be able to read.
+    void noteUnreadableSaves();
+    // After it: names them on err, with the fresh progress the game built in their place.
+    void reportUnreadableSaves();
 
     // Input in design coordinates (720 x 1280, origin bottom left), through the engine's
     // touch and key dispatch.
@@ -67,6 +91,8 @@ public:
 
 private:
     void applyEvent(const ScriptEvent& e);
+    picture::Painter& painter();
+    void pictures();
 
     HostOptions m_options;
     std::ostream& m_out;
@@ -83,7 +109,17 @@ private:
     bool m_dumped = false;
     bool m_setUp = false;
     double m_lastProgress = 0.0;
+    int64_t m_lastProgressWall = 0;
+    bool m_progressed = false;
     int64_t m_wallStartMicros = 0;
+    std::unique_ptr<picture::Painter> m_painter;
+    std::unique_ptr<Window> m_window;
+    double m_nextShot = 0.0;
+    int m_shots = 0;        // pictures written
+    int m_seriesShots = 0;  // of them, the --snapshots series
+    bool m_pictureFailed = false;
+    bool m_windowClosed = false;
+    std::vector<std::string> m_unreadableSaves;
 };
 
 // Reads a whole file; false when it cannot be opened.

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -70,6 +71,9 @@ public:
         waitpid(m_pid, nullptr, 0);
         m_done = true;
         return -1;
+    }
+    void signal(int sig) {
+        if (m_pid > 0 && !m_done) kill(m_pid, sig);
     }
     std::string out() const { return readAll(m_out); }
     std::string err() const { return readAll(m_err); }
@@ -141,6 +145,31 @@ int countOf(const std::string& text, const std::string& what) {
     return n;
 }
 
+// Tiles in the first board print of a play run, against the count the run announced.
+std::pair<int, int> firstBoardTiles(const std::string& out, bool mahjong) {
+    std::smatch m;
+    if (!std::regex_search(out, m, std::regex("play starts, ([0-9]+) tiles\n"))) return {-1, -1};
+    const int announced = std::atoi(m[1].str().c_str());
+    const size_t from = m.position(0) + m.length(0);
+    const size_t to = out.find("\nmove ", from);
+    const std::string board = out.substr(from, to == std::string::npos ? std::string::npos : to - from);
+    const std::regex cell(mahjong ? "[0-9]{2}[a-h]" : "[0-9]{2} ");
+    const int shown = static_cast<int>(std::distance(std::sregex_iterator(board.begin(), board.end(), cell),
+                                                     std::sregex_iterator()));
+    return {announced, shown};
+}
+
+// Width and height from a PNG file's header; (0, 0) when it is not one.
+std::pair<int, int> pngSize(const std::string& path) {
+    const std::string b = readAll(path);
+    if (b.size() < 24 || b.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {0, 0};
+    auto be = [&b](size_t at) {
+        return (int(uint8_t(b[at])) << 24) | (int(uint8_t(b[at + 1])) << 16) | (int(uint8_t(b[at + 2])) << 8) |
+               int(uint8_t(b[at + 3]));
+    };
+    return {be(16), be(20)};
+}
+
 std::string valueOf(const std::string& text, const std::string& key) {
     size_t p = text.find("\n" + key + ": ");
     if (p == std::string::npos) return "";
@@ -157,6 +186,9 @@ TEST_F(HostRuns, StageGamesArePlayedToTheirEnd) {
     };
     const Case cases[] = {{"mahjong", "stage", "1", nullptr},
                           {"mahjong", "stage", "12", nullptr},
+                          {"mahjong", "stage", "30", nullptr},   // more tiles than the first deal frames place
+                          {"mahjong", "stage", "60", nullptr},   // two floors
+                          {"mahjong", "stage", "120", nullptr},  // tiles half covered by higher floors
                           {"shisen", "stage", "1", nullptr},
                           {"mahjong", "versus", "1", "--ai"},
                           {"shisen", "versus", "2", "--ai"}};
@@ -172,6 +204,10 @@ TEST_F(HostRuns, StageGamesArePlayedToTheirEnd) {
         // One board print at the start and one after every move.
         EXPECT_EQ(countOf(r.out, "\nmove "), pairs) << what;
         EXPECT_NE(r.out.find("play starts, "), std::string::npos) << what;
+        // The first print holds every tile of the board.
+        const auto tiles = firstBoardTiles(r.out, std::string(c.game) == "mahjong");
+        EXPECT_GT(tiles.first, 0) << what;
+        EXPECT_EQ(tiles.second, tiles.first) << what << "\n" << r.out.substr(0, 3000);
         const std::string outcome = valueOf(r.out, "result");
         if (std::string(c.mode) == "stage") {
             EXPECT_EQ(outcome, "won") << what;
@@ -217,8 +253,13 @@ TEST_F(HostRuns, StageProgressIsSavedAndLoadedByTheNextRun) {
     write("w/tnsave0.sav", "{not a save");
     RunResult damaged = play("mahjong");
     EXPECT_EQ(valueOf(damaged.out, "saved progress"), fresh);
+    // The game's silent replacement is named on stderr, file by file.
+    EXPECT_NE(damaged.err.find("tnsave0.sav' could not be read; the game built fresh progress"), std::string::npos)
+        << damaged.err;
+    EXPECT_EQ(damaged.err.find("scsave.sav' cannot"), std::string::npos) << damaged.err;
     RunResult kept = play("shisen");
     EXPECT_EQ(valueOf(kept.out, "saved progress"), after[1]);
+    EXPECT_EQ(kept.err.find("could not be read"), std::string::npos) << kept.err;
 }
 
 TEST_F(HostRuns, ArcadeEndsWhenTheTimeIsOver) {
@@ -261,6 +302,13 @@ TEST_F(HostRuns, BadInputIsRefusedWithItsExitCode) {
         {{"--writable", w, "--config", path("array.json"), "play", "mahjong"}, 5, "not a JSON object"},
         {{"--writable", w, "--java-config", path("java.json"), "play", "mahjong"}, 5, "Java-side config"},
         {{"--writable", w, "play", "mahjong", "--mode", "versus", "--ai", "--stage", "90000"}, 1, "has no layout"},
+        {{"--writable", w, "play", "mahjong", "--mode", "versus", "--relay", "127.0.0.1:1"}, 7,
+         "no relay at 127.0.0.1:1"},
+        {{"--snapshot", "shot.jpg"}, 2, "ending in .png"},
+        {{"--every", "2"}, 2, "--every belongs to --snapshots"},
+        {{"--snapshots", path("s"), "--every", "0"}, 2, "at least one frame"},
+        {{"--writable", w, "--snapshot", path("file") + "/x.png", "play", "mahjong"}, 8, "cannot write"},
+        {{"--writable", w, "--snapshots", path("file") + "/d", "play", "mahjong"}, 8, "cannot be created"},
     };
     for (const Case& c : cases) {
         RunResult r = run(c.args);
@@ -272,6 +320,66 @@ TEST_F(HostRuns, BadInputIsRefusedWithItsExitCode) {
     RunResult help = run({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("exit codes"), std::string::npos);
+    EXPECT_NE(help.out.find("\"07a*\""), std::string::npos);  // the board legend
+    RunResult version = run({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out.rfind("game_host ", 0), 0u) << version.out;
+    Child relayHelp({RT_RELAY_EXE, "--help"}, path("rh.out"), path("rh.err"));
+    EXPECT_EQ(relayHelp.wait(10), 0);
+    EXPECT_NE(relayHelp.out().find("--idle-exit S"), std::string::npos) << relayHelp.out();
+}
+
+// Pictures of a play run: a series every two simulated seconds and one at the end, each a
+// 720 x 1280 PNG; and the same run in a window on SDL's offscreen driver, at real pace.
+TEST_F(HostRuns, PicturesOfARunAndItsWindow) {
+    RunResult r = run({"--writable", path("w"), "--snapshots", path("shots"), "--every", "2", "--snapshot",
+                       path("end.png"), "play", "mahjong", "--stage", "1"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(pngSize(path("end.png")), std::make_pair(720, 1280));
+    int shots = 0;
+    for (const auto& e : fs::directory_iterator(path("shots"))) {
+        ++shots;
+        EXPECT_EQ(pngSize(e.path().string()), std::make_pair(720, 1280)) << e.path();
+    }
+    EXPECT_GE(shots, 2);
+    EXPECT_TRUE(fs::exists(path("shots") + "/shot-000001.png"));
+    EXPECT_NE(r.err.find(std::to_string(shots) + " snapshots in"), std::string::npos) << r.err;
+
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    write("quit.jsonl", "{\"t\": 1.0, \"quit\": true}\n");
+    const auto start = std::chrono::steady_clock::now();
+    RunResult win = run({"--writable", path("w"), "--window", "--script", path("quit.jsonl"), "play", "shisen"});
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(win.code, 1) << win.err;  // stopped before the game's end
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(win.err, m, std::regex("window showed ([0-9]+) frames"))) << win.err;
+    const int frames = std::atoi(m[1].str().c_str());
+    EXPECT_GE(frames, 55);
+    EXPECT_LE(frames, 65);
+    EXPECT_GE(wall, 0.9);  // real pace, not frames back to back
+
+    // No video system to open a window with: a clear failure, not a run without one.
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    RunResult none = run({"--writable", path("w"), "--window", "play", "shisen"});
+    EXPECT_EQ(none.code, 8) << none.err;
+    EXPECT_NE(none.err.find("--window: cannot"), std::string::npos) << none.err;
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+}
+
+// A boot run without --seconds ends by itself and keeps its progress lines to about one a
+// wall-clock second.
+TEST_F(HostRuns, BootRunsHaveADefaultLength) {
+#ifdef HOST_HAS_BOOT
+    const auto start = std::chrono::steady_clock::now();
+    RunResult r = run({"--writable", path("w")}, 120);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.code, 0) << r.err;
+    const int lines = countOf(r.err, "] running");
+    EXPECT_GE(lines, 1);
+    EXPECT_LE(lines, static_cast<int>(wall) + 2) << r.err;
+#else
+    GTEST_SKIP() << "no native entry in this build";
+#endif
 }
 
 TEST_F(HostRuns, BootRunsTheNativeEntryOrSaysItIsMissing) {
@@ -284,8 +392,12 @@ TEST_F(HostRuns, BootRunsTheNativeEntryOrSaysItIsMissing) {
         EXPECT_TRUE(fs::exists(path("w") + "/" + name)) << name;
     // A later run of the same data folder counts the launch; a Korean device on a fresh
     // folder sees the agreement first; background, foreground and resize on the way.
+    write("w/scsave.sav", "");  // emptied: the launch rebuilds the Shisen-sho progress
     RunResult later = run({"--writable", path("w"), "--seconds", "1"});
     EXPECT_EQ(later.code, 0) << later.err;
+    EXPECT_NE(later.err.find("scsave.sav' could not be read; the game built fresh progress"), std::string::npos)
+        << later.err;
+    EXPECT_EQ(later.err.find("tnsave0.sav' could not"), std::string::npos) << later.err;
     EXPECT_NE(readAll(path("w") + "/settings.kvs").find("plcnt 2"), std::string::npos);
     write("life.jsonl",
           "{\"t\": 0.5, \"lifecycle\": \"background\"}\n{\"t\": 1.0, \"lifecycle\": \"foreground\"}\n"
@@ -294,6 +406,13 @@ TEST_F(HostRuns, BootRunsTheNativeEntryOrSaysItIsMissing) {
                         "--script", path("life.jsonl")});
     EXPECT_EQ(ko.code, 0) << ko.err;
     EXPECT_NE(ko.out.find("AgreeScene"), std::string::npos) << ko.out;
+    // The README's Korean boot: the script's taps tick both boxes and confirm; the menu follows.
+    const std::string agree = std::string(std::getenv("GAME_SOURCE_DIR")) + "/host/scripts/agree_ko.jsonl";
+    RunResult past = run({"--writable", path("k2"), "--profile", "ko", "--seconds", "10", "--script", agree,
+                          "--dump-tree", "9.5"});
+    EXPECT_EQ(past.code, 0) << past.err;
+    EXPECT_EQ(past.out.find("AgreeScene"), std::string::npos) << past.out;
+    EXPECT_NE(past.out.find("MenuScene"), std::string::npos) << past.out;
 #else
     EXPECT_EQ(r.code, 6) << r.err;
     EXPECT_NE(r.err.find("no native entry"), std::string::npos);
@@ -343,6 +462,59 @@ TEST_F(HostRuns, VersusBetweenTwoHostsOverTheRelay) {
     // One game, one winner at most: both lost is impossible.
     EXPECT_FALSE(valueOf(ao, "result") == "lost" && valueOf(bo, "result") == "lost") << ao << bo;
     EXPECT_EQ(relay.wait(30), 0) << readAll(path("relay.err"));  // the relay leaves on its own
+}
+
+// An opponent who dies (killed) or is stopped with Ctrl-C leaves the room: the other host ends
+// its game as won within seconds, as the game does when the opponent leaves; the stopped one
+// says so and exits 130.
+TEST_F(HostRuns, VersusEndsWhenTheOpponentDiesOrIsInterrupted) {
+    const std::string assets = smallVersusAssets(60);
+    Child relay({RT_RELAY_EXE, "--port", "0", "--idle-exit", "20", "--max-lifetime", "120"}, path("relay.out"),
+                path("relay.err"));
+    std::string listening;
+    for (int i = 0; i < 250 && listening.empty(); ++i) {
+        std::string o = readAll(path("relay.out"));
+        size_t p = o.find("LISTENING 127.0.0.1:");
+        if (p != std::string::npos && o.find('\n', p) != std::string::npos)
+            listening = o.substr(p + 10, o.find('\n', p) - p - 10);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(listening.empty()) << readAll(path("relay.err"));
+    auto host = [&](const std::string& name) {
+        return std::vector<std::string>{GAME_HOST_EXE, "--assets", assets, "--writable", path(name), "--seconds", "120",
+                                        "play", "mahjong", "--mode", "versus", "--stage", "1", "--relay", listening};
+    };
+    for (int sig : {SIGKILL, SIGINT}) {
+        const std::string n = std::to_string(sig);
+        Child a(host("wa" + n), path("a" + n + ".out"), path("a" + n + ".err"));
+        Child b(host("wb" + n), path("b" + n + ".out"), path("b" + n + ".err"));
+        // Both in play and a few moves made.
+        bool playing = false;
+        for (int i = 0; i < 1000 && !playing; ++i) {
+            playing = countOf(a.out(), "\nmove ") >= 2 && countOf(b.out(), "\nmove ") >= 2;
+            if (!playing) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(playing) << a.err() << b.err();
+        b.signal(sig);
+        const auto start = std::chrono::steady_clock::now();
+        const int ca = a.wait(30);
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const std::string ao = a.out();
+        EXPECT_EQ(ca, 0) << a.err() << ao;
+        EXPECT_LT(took, 5.0);
+        EXPECT_NE(ao.find("opponent left the room"), std::string::npos) << ao;
+        EXPECT_EQ(valueOf(ao, "result"), "won") << ao;
+        EXPECT_NE(valueOf(ao, "progress now").find("wins 1"), std::string::npos) << ao;
+        const int cb = b.wait(30);
+        if (sig == SIGINT) {
+            EXPECT_EQ(cb, 130) << b.err();
+            EXPECT_NE(b.err().find("interrupted after"), std::string::npos) << b.err();
+            EXPECT_NE(b.err().find("left the versus room"), std::string::npos) << b.err();
+        } else {
+            EXPECT_EQ(cb, 128 + SIGKILL);
+        }
+    }
 }
 
 }  // namespace

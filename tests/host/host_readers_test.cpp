@@ -51,6 +51,33 @@ TEST(HostOptions, ReadsEveryOptionAndThePlayCommand) {
     EXPECT_EQ(o.pace, host::Pace::Realtime);
 }
 
+TEST(HostOptions, PicturesWindowAndVersion) {
+    HostOptions o;
+    std::string err;
+    ASSERT_TRUE(parse({"--snapshot", "out/end.png", "--snapshots", "shots", "--every", "0.5", "play", "mahjong",
+                       "--window"},
+                      o, err))
+        << err;
+    EXPECT_EQ(o.snapshot, "out/end.png");
+    EXPECT_EQ(o.snapshotsDir, "shots");
+    EXPECT_DOUBLE_EQ(o.every, 0.5);
+    EXPECT_TRUE(o.window);
+    EXPECT_EQ(o.pace, host::Pace::Realtime);  // a window runs at real pace
+    ASSERT_TRUE(parse({"--snapshots", "shots"}, o, err)) << err;
+    EXPECT_DOUBLE_EQ(o.every, 1.0);
+    EXPECT_EQ(o.pace, host::Pace::Fast);
+    ASSERT_TRUE(parse({"--version"}, o, err)) << err;
+    EXPECT_TRUE(o.version);
+    EXPECT_EQ(host::versionText().rfind("game_host ", 0), 0u);
+    // The help lists every option and the board legend.
+    const std::string help = host::usageText();
+    for (const char* opt : {"--assets", "--writable", "--frame", "--profile", "--java-config", "--http-allow",
+                            "--config", "--realtime", "--seconds", "--pace", "--script", "--dump-tree", "--snapshot",
+                            "--snapshots", "--every", "--window", "--verbose", "--version", "--mode", "--stage",
+                            "--ai", "--relay", "exit codes", "\"07a*\"", "\"##\""})
+        EXPECT_NE(help.find(opt), std::string::npos) << opt;
+}
+
 TEST(HostOptions, RefusesBadArgumentsWithAReason) {
     const std::vector<std::vector<std::string>> bad = {
         {"--bogus"},
@@ -75,6 +102,12 @@ TEST(HostOptions, RefusesBadArgumentsWithAReason) {
         {"play", "mahjong", "--mode", "versus", "--relay", "192.168.1.2:4000"},       // loopback only
         {"play", "mahjong", "--mode", "versus", "--relay", "127.0.0.1:70000"},
         {"--stage", "2"},                                                             // outside play
+        {"--snapshot", "end.jpg"},
+        {"--snapshot"},
+        {"--every", "1"},                                                             // without --snapshots
+        {"--snapshots", "d", "--every", "0"},
+        {"--snapshots", "d", "--every", "x"},
+        {"--window", "1"},                                                            // a flag takes no value
     };
     for (const auto& args : bad) {
         HostOptions o;

@@ -2,6 +2,9 @@
 
 #include <json/json.h>
 
+#include <signal.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +22,9 @@
 #include "engine/Node.h"
 #include "engine/Layer.h"
 #include "engine/View.h"
+#include "host/HostSaves.h"
+#include "host/HostWindow.h"
+#include "host/picture/Picture.h"
 #include "http/Client.h"
 #include "javabridge/JavaSide.h"
 #include "javabridge/Natives.h"
@@ -58,7 +64,35 @@ void dumpNode(engine::Node* n, int depth, std::ostringstream& os) {
     for (engine::Node* c : n->getChildren()) dumpNode(c, depth + 1, os);
 }
 
+volatile sig_atomic_t g_interrupted = 0;
+
+void onInterrupt(int) { g_interrupted = 1; }
+
+// The window's input reaches the game as the platform's touches and back key.
+class WindowInput : public Window::Input {
+public:
+    WindowInput(Host& h, bool& closed) : m_host(h), m_closed(closed) {}
+    void touch(engine::TouchPhase phase, const engine::Vec2& p) override { m_host.touches(phase, {{0, p}}); }
+    void backKey(bool pressed) override { m_host.key(static_cast<int>(engine::KeyCode::BACK), pressed); }
+    void closed() override { m_closed = true; }
+
+private:
+    Host& m_host;
+    bool& m_closed;
+};
+
 }  // namespace
+
+void installInterruptHandler() {
+    struct sigaction sa {};
+    sa.sa_handler = onInterrupt;
+    sa.sa_flags = SA_RESETHAND;  // a second Ctrl-C ends the process at once
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+bool interrupted() { return g_interrupted != 0; }
 
 bool readFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
@@ -74,6 +108,11 @@ Host::Host(const HostOptions& options, std::ostream& out, std::ostream& err)
 
 Host::~Host() {
     if (m_setUp) tearDown();
+}
+
+picture::Painter& Host::painter() {
+    if (!m_painter) m_painter.reset(new picture::Painter());
+    return *m_painter;
 }
 
 int Host::setUp() {
@@ -168,9 +207,76 @@ int Host::setUp() {
     http::Client::getInstance()->setAllowedHosts(m_options.httpAllow);
     if (!m_options.realtime.empty()) rtstandin::setNameServer(m_options.realtime);
 
+    // Pictures: the folder of the series, the window.
+    if (!m_options.snapshotsDir.empty()) {
+        fs::create_directories(m_options.snapshotsDir, ec);
+        if (!fs::is_directory(m_options.snapshotsDir, ec)) {
+            m_err << "game_host: snapshot folder '" << m_options.snapshotsDir << "' cannot be created (see --snapshots)\n";
+            return kExitPictureFailed;
+        }
+    }
+    if (m_options.window) {
+        m_window.reset(new Window());
+        std::string why;
+        if (!m_window->open("Lorentavium 2", 0.f, why)) {
+            m_err << "game_host: --window: " << why << "\n";
+            m_window.reset();
+            return kExitPictureFailed;
+        }
+    }
+
     m_wallStartMicros = wallMicros();
     m_setUp = true;
     return kExitOk;
+}
+
+void Host::noteUnreadableSaves() { m_unreadableSaves = unreadableSaveFiles(); }
+
+void Host::reportUnreadableSaves() {
+    for (const std::string& name : m_unreadableSaves)
+        m_err << "game_host: save file '" << m_writable << name
+              << "' could not be read; the game built fresh progress in its place\n";
+    m_unreadableSaves.clear();
+    m_err.flush();
+}
+
+bool Host::writeSnapshot(const std::string& path) {
+    painter().paint(engine::Director::getInstance()->getRunningScene());
+    std::string why;
+    if (!picture::writePng(painter().canvas(), path, why)) {
+        m_err << "game_host: snapshot: " << why << "\n";
+        m_pictureFailed = true;
+        return false;
+    }
+    ++m_shots;
+    return true;
+}
+
+int Host::finishRun(int code) {
+    if (!m_options.snapshot.empty() && m_setUp) {
+        if (writeSnapshot(m_options.snapshot)) m_err << "game_host: snapshot written to " << m_options.snapshot << "\n";
+    }
+    if (m_window) {
+        m_err << "game_host: window showed " << m_window->framesShown() << " frames\n";
+        m_window.reset();
+    }
+    if (!m_options.snapshotsDir.empty())
+        m_err << "game_host: " << m_seriesShots << " snapshots in " << m_options.snapshotsDir << "\n";
+    m_err.flush();
+    return (m_pictureFailed && code == kExitOk) ? kExitPictureFailed : code;
+}
+
+void Host::pictures() {
+    if (!m_options.snapshotsDir.empty() && m_hostTime + 1e-6 >= m_nextShot) {
+        m_nextShot += m_options.every;
+        char name[48];
+        std::snprintf(name, sizeof(name), "shot-%06d.png", m_seriesShots + 1);
+        if (writeSnapshot((fs::path(m_options.snapshotsDir) / name).string())) ++m_seriesShots;
+    }
+    if (m_window) {
+        painter().paint(engine::Director::getInstance()->getRunningScene());
+        m_window->show(painter().canvas());
+    }
 }
 
 void Host::tearDown(bool endDirector) {
@@ -188,7 +294,7 @@ void Host::tearDown(bool endDirector) {
 }
 
 bool Host::shouldStop() const {
-    if (m_quit) return true;
+    if (m_quit || m_windowClosed || interrupted()) return true;
     if (engine::Director::getInstance()->isEnded()) return true;
     return m_options.seconds > 0.0 && m_hostTime + 1e-6 >= m_options.seconds;
 }
@@ -196,6 +302,10 @@ bool Host::shouldStop() const {
 void Host::frame() {
     engine::Director* d = engine::Director::getInstance();
     javabridge::JavaSide::instance().javaThread().releaseDue(m_frames);
+    if (m_window) {
+        WindowInput input(*this, m_windowClosed);
+        m_window->pump(input);
+    }
     while (m_nextEvent < m_events.size() && m_events[m_nextEvent].t <= m_hostTime + 1e-6) {
         applyEvent(m_events[m_nextEvent++]);
         if (m_quit) return;
@@ -205,6 +315,7 @@ void Host::frame() {
     if (d->isAnimating()) d->mainLoop(m_dt);
     ++m_frames;
     m_hostTime += m_dt;
+    pictures();
     if (m_options.pace == Pace::Realtime) {
         const int64_t due = m_wallStartMicros + static_cast<int64_t>(m_hostTime * 1e6);
         const int64_t now = wallMicros();
@@ -221,6 +332,10 @@ void Host::frame() {
 
 void Host::progress(const std::string& what) {
     if (m_hostTime - m_lastProgress < 10.0) return;
+    const int64_t now = wallMicros();
+    if (m_progressed && now - m_lastProgressWall < 1000000) return;
+    m_progressed = true;
+    m_lastProgressWall = now;
     m_lastProgress = m_hostTime;
     char buf[64];
     std::snprintf(buf, sizeof(buf), "[%7.1f s] ", m_hostTime);

@@ -61,6 +61,7 @@ struct VersusLink::Impl : public lb::Listener {
     std::string why;
     int localNr = 0;
     bool first = false;
+    bool reached = false;  // the relay answered
     std::deque<Incoming> inbox;
 
     void fail(const std::string& w) {
@@ -70,8 +71,21 @@ struct VersusLink::Impl : public lb::Listener {
     }
 
     void debugReturn(int, const common::JString&) override {}
-    void connectionErrorReturn(int code) override { fail("connection error " + std::to_string(code)); }
+    void connectionErrorReturn(int code) override {
+        if (!reached) {
+            fail("no relay at " + address.substr(address.rfind('/') + 1) + " (is rt_relay running there?)");
+            return;
+        }
+        // The link went down: during a game the opponent is as good as gone.
+        if (st == State::Playing) {
+            st = State::PeerLeft;
+            why = "the link to the relay was lost";
+            return;
+        }
+        fail("the link to the relay was lost (error " + std::to_string(code) + ")");
+    }
     void connectReturn(int code, const common::JString& text, const common::JString&, const common::JString&) override {
+        reached = true;
         if (code != 0) {
             fail("refused: " + text.toUTF8());
             return;
@@ -81,10 +95,12 @@ struct VersusLink::Impl : public lb::Listener {
     }
     void onAvailableRegions(const common::JVector<common::JString>& names,
                             const common::JVector<common::JString>&) override {
+        reached = true;
         if (names.size() == 0 || !client->selectRegion(names[0])) fail("no region offered");
     }
     void disconnectReturn() override {
         if (st == State::Connecting || st == State::WaitingForPeer) fail("disconnected");
+        if (st == State::Playing) st = State::PeerLeft;
     }
     void joinRandomOrCreateRoomReturn(int nr, const common::Hashtable&, const common::Hashtable&, int code,
                                       const common::JString& text) override {
