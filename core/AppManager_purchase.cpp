@@ -21,7 +21,7 @@ const char* const s_goldProductIds[6] = {
 void AppManager::onPurchasedEnd(std::string text) {
     const int stored = m_saveData_mh->getAppDataStored(0, 1);
     Json::Value root;
-    if (!savejson::parse(text, root)) return;
+    if (!savejson::parse(text, root, safejson::Comments::Refuse)) return;
     const std::string result = savejson::str(root, "result", "");
     const std::string pid = savejson::str(root, "pid", "");
 
