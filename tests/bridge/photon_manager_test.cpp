@@ -6,6 +6,7 @@
 
 #include "core/PlayerDataInfo.h"
 #include "photon_fixture.h"
+#include "tests/platform/engine/hostile_json.h"
 
 namespace {
 
@@ -130,6 +131,24 @@ TEST_F(PhotonTest, GameTextsAndRecordsReachTheOpponent) {
     EXPECT_EQ(mine["country"].asString(), "US");
     EXPECT_EQ(parsed(got[5].text())["cmd"].asString(), "sendsavedata_a");
     for (const auto& r : got) EXPECT_EQ(r.code, 0);
+}
+
+// An opponent's text built to break the JSON reader (comments hiding deep brackets, deep
+// nesting) reaches the manager's handler as any message does and is refused there: the
+// match goes on and a sound introduction afterwards still counts.
+TEST_F(PhotonTest, HostileOpponentTextsAreRefusedAndTheMatchGoesOn) {
+    matched();
+    const std::string before = manager->m_oppInfo->m_name;
+    const auto hostile = hostileJsonTexts("\"cmd\":\"sendmydata\",\"name\":\"Evil\"");
+    for (const HostileJson& h : hostile) peer->sendText(h.text);
+    // Shallow but commented: the peer's texts may hold no comment at all.
+    peer->sendText("{\"cmd\":\"sendmydata\",\"name\":\"Evil\" /* x */}");
+    peer->sendText("{\"cmd\":\"sendmydata\",\"name\":\"Fair\",\"id\":\"p2\"}");
+    ASSERT_TRUE(until([&] { return manager->m_oppInfo->m_name == "Fair"; }));
+    EXPECT_EQ(seen.messages.size(), hostile.size() + 2) << "every text was delivered and handled";
+    EXPECT_NE(before, "Evil");
+    EXPECT_EQ(manager->m_oppInfo->m_id, "p2");
+    EXPECT_EQ(pm()->getState(), PhotonManager::STATE_MATCHMAKING) << "still in the room";
 }
 
 TEST_F(PhotonTest, LeavingEndsWithOneDisconroomAndANewMatchIsAccepted) {
