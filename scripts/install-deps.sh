@@ -9,6 +9,7 @@ PACKAGES=(
   libjsoncpp-dev libcurl4-openssl-dev libexpat1-dev libpng-dev zlib1g-dev libwebp-dev
   openjdk-17-jdk-headless default-jdk-headless openssl
   python3-pil webp
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()
