@@ -115,9 +115,9 @@ long long _gettimems(_timeData* d) {
     const long long cycles = floorDiv(dayIndex, kCycleDays);
     year += 400 * cycles;
     dayIndex -= cycles * kCycleDays;
-    // The walk below moves the year by at most one cycle's worth; outside that the date
-    // cannot land in 1..9999.
-    if (year < kMinYear - 401 || year > kMaxYear + 1) return -1;
+    // The walk below only moves forward, by less than one cycle (400 years): from outside
+    // this range the date cannot land in the calendar's years.
+    if (year < kMinYear - 400 || year > kMaxYear) return -1;
     int y = static_cast<int>(year);
     int m = static_cast<int>(mon);
     while (dayIndex >= monthLength(y, m)) {

@@ -17,10 +17,11 @@ bool prescan(const char* p, const char* end, const Options& options, std::string
     for (; p < end; ++p) {
         const char c = *p;
         if (inString) {
-            if (c == '\\')
-                ++p;
-            else if (c == '"')
+            if (c == '\\') {
+                if (p + 1 < end) ++p;
+            } else if (c == '"') {
                 inString = false;
+            }
             continue;
         }
         switch (c) {

@@ -31,6 +31,7 @@ struct Parser {
     bool sawPlist = false;
     std::string text;
     int depth = 0;
+    XML_Parser xml = nullptr;
 
     void attach(Value v) {
         if (failed) return;
@@ -85,6 +86,7 @@ void XMLCALL onStart(void* user, const XML_Char* name, const XML_Char**) {
     const bool container = std::strcmp(name, "dict") == 0 || std::strcmp(name, "array") == 0;
     if (container && p->stack.size() >= kMaxNesting) {
         p->failed = true;
+        XML_StopParser(p->xml, XML_FALSE);
         return;
     }
     if (std::strcmp(name, "dict") == 0) {
@@ -204,6 +206,7 @@ bool parsePropertyList(const std::vector<uint8_t>& bytes, Value& root) {
     XML_Parser xp = XML_ParserCreate(nullptr);
     if (!xp) return false;
     Parser p;
+    p.xml = xp;
     XML_SetUserData(xp, &p);
     XML_SetElementHandler(xp, onStart, onEnd);
     XML_SetCharacterDataHandler(xp, onText);
