@@ -17,6 +17,7 @@
 #include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/FileService.h"
+#include "engine/JsonParse.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
@@ -160,15 +161,11 @@ int Host::setUp() {
     }
     if (!m_options.config.empty()) {
         Json::Value v;
-        Json::CharReaderBuilder b;
-        std::string errs;
-        std::istringstream in;
         if (!readFile(m_options.config, m_configText)) {
             m_err << "game_host: cannot read config '" << m_options.config << "'\n";
             return kExitBadInputFile;
         }
-        in.str(m_configText);
-        if (!Json::parseFromStream(b, in, &v, &errs) || !v.isObject()) {
+        if (!safejson::parse(m_configText, v, safejson::fileText()) || !v.isObject()) {
             m_err << "game_host: config '" << m_options.config << "' is not a JSON object\n";
             return kExitBadInputFile;
         }

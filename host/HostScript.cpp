@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "engine/JsonParse.h"
 #include "javabridge/Signature.h"
 
 namespace host {
@@ -142,9 +143,6 @@ bool parseEvent(const Json::Value& o, ScriptEvent& e, std::string& why) {
 
 bool parseScript(const std::string& text, std::vector<ScriptEvent>& out, std::string& error) {
     out.clear();
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::istringstream in(text);
     std::string line;
     int n = 0;
@@ -152,10 +150,9 @@ bool parseScript(const std::string& text, std::vector<ScriptEvent>& out, std::st
         ++n;
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         Json::Value v;
-        std::string errs;
         ScriptEvent e;
         std::string why;
-        if (!reader->parse(line.data(), line.data() + line.size(), &v, &errs)) {
+        if (!safejson::parse(line, v, safejson::fileText())) {
             why = "not valid JSON";
         } else if (!parseEvent(v, e, why)) {
         } else {

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/JsonParse.h"
+
 #include "realtime/LoadBalancing.h"
 #include "realtime/Standin.h"
 
@@ -40,11 +42,8 @@ bool readVersusMessage(const unsigned char* data, int size, VersusLink::Incoming
     }
     // Texts: {"cmd": "mg_end_w" | "mg_end", "result": 0..2}; anything else is dropped.
     Json::Value v;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     const char* text = reinterpret_cast<const char*>(data);
-    std::string errs;
-    if (!reader->parse(text, text + size, &v, &errs) || !v.isObject()) return false;
+    if (!safejson::parse(text, text + size, v) || !v.isObject()) return false;
     const Json::Value& cmd = v["cmd"];
     const Json::Value& result = v["result"];
     if (!cmd.isString() || !result.isInt()) return false;

@@ -10,6 +10,7 @@ PACKAGES=(
   openjdk-17-jdk-headless default-jdk-headless openssl
   python3-pil webp
   libcli11-dev libsdl2-dev libfreetype-dev fonts-dejavu-core
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()
