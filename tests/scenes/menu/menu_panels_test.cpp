@@ -287,6 +287,18 @@ TEST_F(PanelTest, TheLinksReachTheJavaSide) {
     EXPECT_FALSE(mapsScroll());
 }
 
+TEST_F(PanelTest, TheOptionPanelAlternatesItsSocialPageFromOneMenuToTheNext) {
+    const bool firstYoutube = menu->m_optionYoutubeBtn->isVisible();
+    EXPECT_NE(menu->m_optionFaceBtn->isVisible(), firstYoutube);
+    buildMenu();
+    EXPECT_NE(menu->m_optionYoutubeBtn->isVisible(), firstYoutube);
+    EXPECT_NE(menu->m_optionFaceBtn->isVisible(), menu->m_optionYoutubeBtn->isVisible());
+    // The top bar shows share only.
+    EXPECT_TRUE(menu->m_shareBtn->isVisible());
+    EXPECT_FALSE(menu->m_faceBtn->isVisible());
+    EXPECT_FALSE(menu->m_youtubeBtn->isVisible());
+}
+
 TEST_F(PanelTest, SideButtonsTakeNoTouchWhileTheirPanelIsClosed) {
     // Parked panels are hidden: their buttons cannot be reached, and the guards refuse as well.
     EXPECT_FALSE(menu->onClick_Sound(nullptr, nullptr, CLICK_EVENT_ENDED, 0, true));

@@ -303,6 +303,19 @@ TEST_F(PopupTest, CrossPromotionShowsEachEntryInTurnThenTheGifts) {
     EXPECT_EQ(shown(), "daily");
 }
 
+TEST_F(PopupTest, APopupStillOpenWhenTheMenuGoesCallsNothingOnIt) {
+    launches(2);
+    sameDay();
+    crossEntries({{"promo1.png", "promo600x1000.png"}, {"promo2.png", "promo1000x500.png"}});
+    buildMenu();
+    ASSERT_NE(popup("crossPop"), nullptr);
+    world->run(engine::Scene::create());  // the menu is torn down under its open popup
+    world->step(2);
+    EXPECT_EQ(world->runningLayer<MenuScene>(), nullptr);
+    EXPECT_EQ(cross()->getCrossIndex(), 1);  // its close did not run the chain
+    EXPECT_TRUE(cross()->getCrossOn());
+}
+
 TEST_F(PopupTest, ThousandsOfEntriesWithoutPicturesAreSkippedInOneRun) {
     launches(2);
     sameDay();
