@@ -58,13 +58,18 @@ TEST_F(ShopTest, OpensOverEitherOwnerAndClosesWithTheOwnerResumed) {
         world->step(2);
         ASSERT_TRUE(tap(shop->m_tabButtons[2][1]));
         EXPECT_EQ(shop->m_tapIndex, 2);
-        world->back();
-        world->step(1);
-        world->back();
-        world->step(1);
-        ASSERT_TRUE(tap(world->find(shop, "**/close")));
-        world->advance(0.1f);
-        EXPECT_FALSE(owner->shopShown());
+        ASSERT_TRUE(world->tapNode(world->find(shop, "**/close")));
+        int frames = 0;
+        for (int i = 0; i < 2; ++i) {
+            world->step();
+            ++frames;
+            world->back();
+        }
+        while (owner->shopShown() && frames < 30) {
+            world->step();
+            ++frames;
+        }
+        EXPECT_LE(frames, 4);  // 0.05 s after the first request, not after the last
         EXPECT_EQ(owner->m_closes, 2);
         owner->openShop();
         world->step(2);
