@@ -277,7 +277,9 @@ TEST_F(PanelTest, TheLinksReachTheJavaSide) {
         EXPECT_EQ(firstArgs("openUrl"), std::vector<std::string>({l.second})) << l.first;
     }
 
-    // Privacy options: the panel vanishes at once and the maps stay still.
+    // Privacy options, shown only where the consent applies: the panel vanishes at once and
+    // the maps stay still.
+    EXPECT_FALSE(menu->m_gdprBtn->isVisible());  // not an EU device
     menu->m_gdprBtn->setVisible(true);
     ASSERT_TRUE(world->tapNode(menu->m_gdprBtn));
     EXPECT_FALSE(menu->m_bOptionOpen);

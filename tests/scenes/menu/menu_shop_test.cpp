@@ -4,6 +4,10 @@
 #include "core/AppFlags.h"
 #include "core/GoldPacks.h"
 #include "core/VarList_mh.h"
+#include "engine/Director.h"
+#include "foundation/PopLayer.h"
+#include "startup/GdprManager.h"
+#include "startup/GdprPopLayer.h"
 #include "javabridge/Natives.h"
 #include "menu_fixture.h"
 
@@ -219,6 +223,44 @@ TEST_F(MenuShopTest, APackBoughtInTheShopOverTheMenuIsCreditedOnce) {
     world->advance(0.2f);
     EXPECT_EQ(testkit::World::labelText(menu->m_goldLabel),
               std::to_string(1000 + goldpacks::goldCount(goldpacks::GoldCounts::Mahjong, 0)));
+}
+
+// Offered though nothing opens them: the reward offer popup and the consent-withdrawal notice.
+TEST_F(MenuShopTest, TheRewardOfferAndTheConsentNoticeDoWhatTheirButtonsSay) {
+    JavaSide::instance().applyOverrides("{\"rewardedVideo\": true}");
+    buildMenu();
+    menu->m_rewardBtn->setEnabled(true);
+    menu->showRewardPop();
+    auto* offer = dynamic_cast<PopLayer*>(world->find("**/rewardPop"));
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(testkit::World::labelText(offer->getMessageLabel()), "Watch ad and get reward!");
+    menu->m_bRewardDoubled = 1;
+    ASSERT_TRUE(world->tapNode(world->find(offer, "**/rewardOkBtn")));
+    world->step(3);
+    EXPECT_EQ(world->find("**/rewardPop"), nullptr);
+    EXPECT_EQ(JavaSide::instance().callsTo("showVideoAd").size(), 1u);
+    EXPECT_FALSE(menu->m_rewardBtn->isEnabled());
+    EXPECT_EQ(menu->m_bRewardDoubled, 1);  // the offer keeps the last press's hot time
+
+    auto mapsScroll = [this] {
+        return menu->m_stageScroll_mh->m_multiTouchListener->isEnabled() &&
+               menu->m_stageScroll->m_multiTouchListener->isEnabled();
+    };
+    // The notice's no gives the maps back; its yes withdraws the consent and ends the application.
+    for (bool yes : {false, true}) {
+        menu->onClick_DisAgree();
+        auto* notice = dynamic_cast<GdprPopLayer*>(world->find("**/gdprNotice"));
+        ASSERT_NE(notice, nullptr);
+        EXPECT_FALSE(mapsScroll());
+        ASSERT_TRUE(world->tapNode(world->find(notice, yes ? "**/gdprNoticeYes" : "**/gdprNoticeNo")));
+        world->advance(0.5f);
+        EXPECT_EQ(world->find("**/gdprNotice"), nullptr);
+        EXPECT_EQ(mapsScroll(), !yes);
+        EXPECT_EQ(engine::Director::getInstance()->isEndRequested(), yes);
+    }
+    EXPECT_FALSE(touchOn());
+    EXPECT_FALSE(manager->m_bMenuActive);
+    EXPECT_TRUE(GdprManager::getInstance()->getGdprCheckOn());
 }
 
 }  // namespace
