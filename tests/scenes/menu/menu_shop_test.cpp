@@ -253,14 +253,20 @@ TEST_F(MenuShopTest, TheRewardOfferAndTheConsentNoticeDoWhatTheirButtonsSay) {
         ASSERT_NE(notice, nullptr);
         EXPECT_FALSE(mapsScroll());
         ASSERT_TRUE(world->tapNode(world->find(notice, yes ? "**/gdprNoticeYes" : "**/gdprNoticeNo")));
-        world->advance(0.5f);
+        world->advance(0.1f);
         EXPECT_EQ(world->find("**/gdprNotice"), nullptr);
-        EXPECT_EQ(mapsScroll(), !yes);
-        EXPECT_EQ(engine::Director::getInstance()->isEndRequested(), yes);
+        if (!yes) {
+            EXPECT_TRUE(mapsScroll());
+            continue;
+        }
+        EXPECT_FALSE(touchOn());
+        EXPECT_FALSE(menu->m_keyListener->isEnabled());
+        EXPECT_FALSE(manager->m_bMenuActive);
+        EXPECT_TRUE(GdprManager::getInstance()->getGdprCheckOn());
+        EXPECT_FALSE(engine::Director::getInstance()->isEndRequested());
+        world->advance(0.4f);  // the menu goes with the application
+        EXPECT_TRUE(engine::Director::getInstance()->isEndRequested());
     }
-    EXPECT_FALSE(touchOn());
-    EXPECT_FALSE(manager->m_bMenuActive);
-    EXPECT_TRUE(GdprManager::getInstance()->getGdprCheckOn());
 }
 
 }  // namespace
