@@ -9,7 +9,6 @@
 #include "engine/Director.h"
 #include "engine/Sprite.h"
 #include "foundation/PopLayer.h"
-#include "foundation/TNZoomScrollView.h"
 #include "scenes/menu/MenuScene.h"
 #include "scenes/shop/ShopScene.h"
 #include "scenes/shop/ShopScene_mh.h"
