@@ -9,6 +9,16 @@
 
 namespace {
 unsigned rnd() { return tnutils::rand(); }
+
+// The cells an end cell at bit p reaches along one line of blocked bits: p itself and the open
+// run on either side of it, up to the first blocked cell (the edge bits are always set).
+std::uint64_t reach(std::uint64_t blocked, int p) {
+    const std::uint64_t below = blocked & ((std::uint64_t{1} << p) - 1);
+    const int lo = below ? 64 - __builtin_clzll(below) : 0;
+    const std::uint64_t above = blocked & ~((std::uint64_t{2} << p) - 1);
+    const int hi = __builtin_ctzll(above);
+    return ((std::uint64_t{1} << hi) - 1) & ~((std::uint64_t{1} << lo) - 1);
+}
 }  // namespace
 
 bool valueUpOrderPair(const _RemovePointPair* a, const _RemovePointPair* b) { return a->value < b->value; }
@@ -82,29 +92,74 @@ bool BoardModel::canElimination(int, int row1, int column1, int, int row2, int c
     return ends && path;
 }
 
+bool BoardModel::takeBlockedBits() const {
+    BlockedBits& m = m_blocked;
+    const size_t cells = static_cast<size_t>(NR) * NC;
+    m.usable = NR > 0 && NC > 0 && NR <= 63 && NC <= 63 && board.size() == cells && cellTypes.size() == cells;
+    if (!m.usable) return false;
+    const std::uint64_t rowEdge = ~((std::uint64_t{1} << NC) - 1);
+    const std::uint64_t columnEdge = ~((std::uint64_t{1} << NR) - 1);
+    for (int r = 0; r < NR; ++r) m.byRow[r] = rowEdge;
+    for (int c = 0; c < NC; ++c) m.byColumn[c] = columnEdge;
+    for (int r = 0; r < NR; ++r) {
+        const BoardTile* const* tiles = &board[static_cast<size_t>(r) * NC];
+        const signed char* types = &cellTypes[static_cast<size_t>(r) * NC];
+        for (int c = 0; c < NC; ++c)
+            if (tiles[c] || types[c] == 2) {
+                m.byRow[r] |= std::uint64_t{1} << c;
+                m.byColumn[c] |= std::uint64_t{1} << r;
+            }
+    }
+    return true;
+}
+
+// A path of at most three segments runs horizontal-vertical-horizontal through a column both
+// rows reach and that is open between them, or vertical-horizontal-vertical through such a row.
+// canRemove tries exactly those shapes, so the answers agree; only the corners need its search.
+bool BoardModel::joined(int row1, int column1, int row2, int column2) const {
+    if (!m_blocked.usable) return canRemove(row1, column1, row2, column2);
+    if (row1 < 0 || row2 < 0 || column1 < 0 || column2 < 0 || row1 >= NR || row2 >= NR || column1 >= NC ||
+        column2 >= NC)
+        return false;
+    const BlockedBits& m = m_blocked;
+    std::uint64_t between = 0;
+    for (int r = std::min(row1, row2) + 1; r < std::max(row1, row2); ++r) between |= m.byRow[r];
+    if (reach(m.byRow[row1], column1) & reach(m.byRow[row2], column2) & ~between) return true;
+    between = 0;
+    for (int c = std::min(column1, column2) + 1; c < std::max(column1, column2); ++c) between |= m.byColumn[c];
+    return (reach(m.byColumn[column1], row1) & reach(m.byColumn[column2], row2) & ~between) != 0;
+}
+
 bool BoardModel::isMatchBlockExist() const {
+    takeBlockedBits();
     for (int r = 0; r < NR; ++r)
         for (int c = NC - 1; c >= 0; --c) {
             if (!at(r, c)) continue;
             for (int r2 = 0; r2 < NR; ++r2)
                 for (int c2 = NC - 1; c2 >= 0; --c2)
-                    if ((r2 != r || c2 != c) && at(r2, c2) && canRemove(r, c, r2, c2)) return true;
+                    if ((r2 != r || c2 != c) && at(r2, c2) && joined(r, c, r2, c2)) return true;
         }
     return false;
 }
 
 bool BoardModel::isNoMatchBlockExist() const {
+    takeBlockedBits();
     for (int r = 0; r < NR; ++r)
         for (int c = NC - 1; c >= 0; --c)
-            if (at(r, c) && isNoMatchBlock(r, c)) return true;
+            if (at(r, c) && noMatchAt(r, c)) return true;
     return false;
 }
 
 bool BoardModel::isNoMatchBlock(int row, int column) const {
+    takeBlockedBits();
+    return noMatchAt(row, column);
+}
+
+bool BoardModel::noMatchAt(int row, int column) const {
     if (!at(row, column)) return true;
     for (int r2 = 0; r2 < NR; ++r2)
         for (int c2 = NC - 1; c2 >= 0; --c2)
-            if ((r2 != row || c2 != column) && at(r2, c2) && canRemove(row, column, r2, c2)) return false;
+            if ((r2 != row || c2 != column) && at(r2, c2) && joined(row, column, r2, c2)) return false;
     return true;
 }
 
@@ -125,16 +180,35 @@ void BoardModel::checkBlockState() {
             if (t && !isBarricade(r, c)) freeList.push_back({c, r, 0, t->kind, false});
         }
     pairList.clear();
-    std::vector<size_t> cand;
-    for (size_t a = 0; a < freeList.size(); ++a) {
+    takeBlockedBits();
+    // The candidates of an entry are the entries of its kind in list order: group them once.
+    const int n = static_cast<int>(freeList.size());
+    bool grouped = true;
+    m_kindStart.assign(66, 0);
+    for (const _Block3Chk& e : freeList) {
+        grouped = grouped && e.value >= 0 && e.value < 64;
+        if (grouped) ++m_kindStart[e.value + 2];
+    }
+    if (grouped) {
+        for (int k = 2; k < 66; ++k) m_kindStart[k] += m_kindStart[k - 1];
+        m_kindCells.resize(n);
+        for (int i = 0; i < n; ++i) m_kindCells[m_kindStart[freeList[i].value + 1]++] = i;
+    }
+    std::vector<int>& cand = m_cand;
+    for (int a = 0; a < n; ++a) {
         _Block3Chk& A = freeList[a];
         if (A.taken) continue;
         A.taken = true;
         cand.clear();
-        for (size_t b = 0; b < freeList.size(); ++b) {
+        auto consider = [&](int b) {
             const _Block3Chk& B = freeList[b];
-            if (B.taken || B.value != A.value || (B.x == A.x && B.y == A.y)) continue;
-            if (canRemove(A.y, A.x, B.y, B.x)) cand.push_back(b);
+            if (B.taken || B.value != A.value || (B.x == A.x && B.y == A.y)) return;
+            if (joined(A.y, A.x, B.y, B.x)) cand.push_back(b);
+        };
+        if (grouped) {
+            for (int i = m_kindStart[A.value]; i < m_kindStart[A.value + 1]; ++i) consider(m_kindCells[i]);
+        } else {
+            for (int b = 0; b < n; ++b) consider(b);
         }
         if (cand.empty()) continue;
         _Block3Chk& B = freeList[cand[rnd() % cand.size()]];
@@ -147,74 +221,164 @@ int BoardModel::getEliminations() {
     return (pairsPerKind > 2 || remaining > 12) ? getEliminationsQuick() : getEliminationsFull();
 }
 
-int BoardModel::getEliminationsQuick(const std::vector<BoardTile*>& grid) {
-    int total = 0;
+bool BoardModel::groupByKind(const Grid& grid) const {
+    const int cells = static_cast<int>(grid.size());
+    m_kindStart.assign(66, 0);
+    for (int n = 0; n < cells; ++n) {
+        if (!grid[n]) continue;
+        const int k = grid[n]->kind;
+        if (k < 0 || k >= 64) return false;
+        ++m_kindStart[k + 2];
+    }
+    for (int k = 2; k < 66; ++k) m_kindStart[k] += m_kindStart[k - 1];
+    m_kindCells.resize(m_kindStart[65]);
+    for (int n = 0; n < cells; ++n)
+        if (grid[n]) m_kindCells[m_kindStart[grid[n]->kind + 1]++] = n;
+    return true;  // kind k: m_kindCells[m_kindStart[k] .. m_kindStart[k + 1]), cells ascending
+}
+
+// No open cell next to it: such a tile joins only a tile right next to it.
+bool BoardModel::shutIn(int row, int column) const {
+    const std::uint64_t line = m_blocked.byRow[row];
+    if (column > 0 && !((line >> (column - 1)) & 1)) return false;
+    if (!((line >> (column + 1)) & 1)) return false;  // the edge bits stand past the last column
+    if (row > 0 && !((m_blocked.byRow[row - 1] >> column) & 1)) return false;
+    return row + 1 >= NR || ((m_blocked.byRow[row + 1] >> column) & 1);
+}
+
+// Both counts pair tiles of the copy (here: `grid` with the cells already paired marked done)
+// whose live cells are selectable and joined; a pair only ever joins tiles of one kind, so
+// each tile looks through the tiles of its kind alone.
+int BoardModel::quickCount(const Grid& grid) {
     const int cells = NR * NC;
-    if (cells >= 2 && grid.size() == static_cast<size_t>(cells)) {
-        Grid copy = grid;
+    if (cells < 2 || grid.size() != static_cast<size_t>(cells) || board.size() != grid.size()) return 0;
+    auto live = [this](int n) { return board[n] && cellTypes[n] != 2; };
+    if (!groupByKind(grid) || !takeBlockedBits()) {
+        m_done.assign(cells, 0);
+        int total = 0;
         for (int n = 0; n <= cells - 2; ++n) {
-            BoardTile* x = copy[n];
-            if (!x) continue;
+            BoardTile* x = grid[n];
+            if (!x || m_done[n] || !live(n)) continue;
             for (int m = n + 1; m < cells; ++m) {
-                BoardTile* y = copy[m];
-                if (!y || y->kind != x->kind) continue;
-                if (!canElimination(0, n / NC, n % NC, 0, m / NC, m % NC)) continue;
-                copy[n] = copy[m] = nullptr;
+                if (!grid[m] || m_done[m] || grid[m]->kind != x->kind || !live(m)) continue;
+                if (!joined(n / NC, n % NC, m / NC, m % NC)) continue;
+                m_done[n] = m_done[m] = 1;
+                ++total;
+                break;
+            }
+        }
+        return total;
+    }
+    // No random draw here, so the kinds can be counted one after the other: within a kind the
+    // tiles pair in ascending cell order just as in the walk over the whole grid.
+    using Entry = CountEntry;
+    m_entries.resize(m_kindCells.size());
+    for (size_t i = 0; i < m_kindCells.size(); ++i) {
+        const int n = m_kindCells[i];
+        Entry& e = m_entries[i];
+        e.row = n / NC;
+        e.column = n % NC;
+        e.open = n <= cells - 1 && live(n);
+        e.shut = e.open && shutIn(e.row, e.column);
+    }
+    m_done.assign(m_kindCells.size(), 0);
+    int total = 0;
+    for (int k = 0; k < 64; ++k) {
+        const int end = m_kindStart[k + 1];
+        for (int i = m_kindStart[k]; i < end; ++i) {
+            const Entry& x = m_entries[i];
+            if (m_done[i] || !x.open || m_kindCells[i] > cells - 2) continue;
+            for (int j = i + 1; j < end; ++j) {
+                const Entry& y = m_entries[j];
+                if (m_done[j] || !y.open) continue;
+                const bool beside = std::abs(x.row - y.row) + std::abs(x.column - y.column) == 1;
+                if (!beside && (x.shut || y.shut || !joined(x.row, x.column, y.row, y.column))) continue;
+                m_done[i] = m_done[j] = 1;
                 ++total;
                 break;
             }
         }
     }
-    pairCount = total;
     return total;
 }
 
-int BoardModel::getEliminationsFull(const std::vector<BoardTile*>& grid) {
-    int total = 0;
+int BoardModel::fullCount(const Grid& grid) {
     const int cells = NR * NC;
-    if (cells >= 2 && grid.size() == static_cast<size_t>(cells)) {
-        Grid copy = grid;
-        std::vector<int> cand;
-        for (int n = 0; n <= cells - 2; ++n) {
-            BoardTile* x = copy[n];
-            if (!x) continue;
-            cand.clear();
-            for (int m = 0; m < cells; ++m) {
-                BoardTile* y = copy[m];
-                if (!y || m == n || y->kind != x->kind) continue;
-                if (canElimination(0, n / NC, n % NC, 0, m / NC, m % NC)) cand.push_back(m);
-            }
-            if (cand.empty()) continue;
-            int pick;
-            if (cand.size() == 1) pick = cand[0];
-            else if (cand.size() <= 5) pick = cand.back();
-            else pick = cand[rnd() % cand.size()];
-            copy[n] = copy[pick] = nullptr;
-            ++total;
+    if (cells < 2 || grid.size() != static_cast<size_t>(cells) || board.size() != grid.size()) return 0;
+    const bool grouped = groupByKind(grid);
+    takeBlockedBits();
+    m_done.assign(cells, 0);
+    auto live = [this](int n) { return board[n] && cellTypes[n] != 2; };
+    std::vector<int>& cand = m_cand;
+    int total = 0;
+    for (int n = 0; n <= cells - 2; ++n) {
+        BoardTile* x = grid[n];
+        if (!x || m_done[n] || !live(n)) continue;
+        cand.clear();
+        auto consider = [&](int m) {
+            if (m == n || m_done[m] || grid[m]->kind != x->kind || !live(m)) return;
+            if (joined(n / NC, n % NC, m / NC, m % NC)) cand.push_back(m);
+        };
+        if (grouped) {
+            for (int i = m_kindStart[x->kind]; i < m_kindStart[x->kind + 1]; ++i) consider(m_kindCells[i]);
+        } else {
+            for (int m = 0; m < cells; ++m)
+                if (grid[m]) consider(m);
         }
+        if (cand.empty()) continue;
+        int pick;
+        if (cand.size() == 1) pick = cand[0];
+        else if (cand.size() <= 5) pick = cand.back();
+        else pick = cand[rnd() % cand.size()];
+        m_done[n] = m_done[pick] = 1;
+        ++total;
     }
-    pairCount = total;
     return total;
+}
+
+int BoardModel::getEliminationsQuick(const std::vector<BoardTile*>& grid) {
+    pairCount = quickCount(grid);
+    return pairCount;
+}
+
+int BoardModel::getEliminationsFull(const std::vector<BoardTile*>& grid) {
+    pairCount = fullCount(grid);
+    return pairCount;
 }
 
 bool BoardModel::findHint(int* row1, int* column1, int* row2, int* column2) {
     if (getEliminations() < 1 || remaining < 1 || NR < 1 || NC < 1) return false;
+    const bool grouped = groupByKind(board);
+    takeBlockedBits();
+    // The partner search of a drawn cell gives the same answer at every draw: keep it.
+    std::vector<int>& partner = m_cand;
+    partner.assign(board.size(), -2);
     for (int draws = 0; draws < kMaxDraws; ++draws) {
         const int r = static_cast<int>(rnd() % static_cast<unsigned>(NR));
         const int c = static_cast<int>(rnd() % static_cast<unsigned>(NC));
         BoardTile* x = at(r, c);
         if (!x || isBarricade(r, c)) continue;
-        for (int r2 = 0; r2 < NR; ++r2)
-            for (int c2 = 0; c2 < NC; ++c2) {
-                BoardTile* y = at(r2, c2);
-                if (!y || y == x || y->kind != x->kind || isBarricade(r2, c2)) continue;
-                if (!canRemove(r2, c2, r, c)) continue;
-                *row1 = r;
-                *column1 = c;
-                *row2 = r2;
-                *column2 = c2;
-                return true;
+        int& p = partner[r * NC + c];
+        if (p == -2) {
+            p = -1;
+            auto fits = [&](int m) {
+                BoardTile* y = board[m];
+                return y && y != x && y->kind == x->kind && cellTypes[m] != 2 && joined(m / NC, m % NC, r, c);
+            };
+            if (grouped) {
+                for (int i = m_kindStart[x->kind]; i < m_kindStart[x->kind + 1] && p < 0; ++i)
+                    if (fits(m_kindCells[i])) p = m_kindCells[i];
+            } else {
+                for (int m = 0; m < NR * NC && p < 0; ++m)
+                    if (fits(m)) p = m;
             }
+        }
+        if (p < 0) continue;
+        *row1 = r;
+        *column1 = c;
+        *row2 = p / NC;
+        *column2 = p % NC;
+        return true;
     }
     return false;
 }
@@ -258,7 +422,8 @@ bool BoardModel::getPosAtValue(int kind, int* floor, int* row, int* column) cons
 
 template <class Pred>
 BoardTile* BoardModel::pickTile(_Point3* p, const Pred& pred) const {
-    std::vector<int> cand;
+    std::vector<int>& cand = m_cand;
+    cand.clear();
     for (int r = 0; r < NR; ++r)
         for (int c = NC - 1; c >= 0; --c) {
             BoardTile* t = at(r, c);
@@ -310,9 +475,10 @@ bool BoardModel::getRemovalbeBlockPosPoint(int row, int column, _Point3* p) cons
     BoardTile* s = at(row, column);
     if (!s) return false;
     const int k = s->kind;
-    auto joined = [=](BoardTile*, int r, int c) { return (r != row || c != column) && canRemove(row, column, r, c); };
-    if (pickTile(p, [&](BoardTile* t, int r, int c) { return t->kind == k && joined(t, r, c); })) return true;
-    return pickTile(p, joined) != nullptr;
+    takeBlockedBits();
+    auto linked = [=](BoardTile*, int r, int c) { return (r != row || c != column) && joined(row, column, r, c); };
+    if (pickTile(p, [&](BoardTile* t, int r, int c) { return t->kind == k && linked(t, r, c); })) return true;
+    return pickTile(p, linked) != nullptr;
 }
 
 bool BoardModel::getRandomBlockPointWOChecked(_Point3* p, const std::vector<signed char>& marks) const {
@@ -324,8 +490,9 @@ bool BoardModel::getRemovalbeBlockPosPointWOChecked(int row, int column, _Point3
     BoardTile* s = at(row, column);
     if (!s) return false;
     const int k = s->kind;
+    takeBlockedBits();
     auto ok = [&](BoardTile*, int r, int c) {
-        return (r != row || c != column) && marks[r * NC + c] == 1 && canRemove(row, column, r, c);
+        return (r != row || c != column) && marks[r * NC + c] == 1 && joined(row, column, r, c);
     };
     if (pickTile(p, [&](BoardTile* t, int r, int c) { return t->kind == k && ok(t, r, c); })) return true;
     return pickTile(p, ok) != nullptr;
@@ -344,11 +511,13 @@ bool BoardModel::getSameValueBlockPosPointWOChecked(int row, int column, _Point3
 
 bool BoardModel::getRandomBlockPointRemovable(int row, int column, _Point3* p) const {
     if (!at(row, column)) return false;
-    std::vector<int> cand;
+    takeBlockedBits();
+    std::vector<int>& cand = m_cand;
+    cand.clear();
     for (int r = 0; r < NR; ++r)
         for (int c = NC - 1; c >= 0; --c) {
             if (at(r, c) || isBarricade(r, c) || r < 1 || r > NR - 2 || c < 1 || c > NC - 2) continue;
-            if (canRemove(row, column, r, c)) cand.push_back(r * NC + c);
+            if (joined(row, column, r, c)) cand.push_back(r * NC + c);
         }
     if (cand.empty()) return false;
     const int n = cand[rnd() % cand.size()];
@@ -602,6 +771,7 @@ void BoardModel::setShuffleFree() {
     if (board.empty()) return;
     std::vector<BoardTile*> visited;
     std::vector<int> cand;
+    takeBlockedBits();
     for (int r = 0; r < NR; ++r)
         for (int c = NC - 1; c >= 0; --c) {
             BoardTile* x = at(r, c);
@@ -614,7 +784,7 @@ void BoardModel::setShuffleFree() {
                     BoardTile* y = at(r2, c2);
                     if (!y || y == x || y->kind != x->kind) continue;
                     if (std::find(visited.begin(), visited.end(), y) != visited.end()) continue;
-                    if (canRemove(r, c, r2, c2)) {
+                    if (joined(r, c, r2, c2)) {
                         fine = true;
                         break;
                     }
@@ -629,6 +799,7 @@ void BoardModel::setShuffleFree() {
             onTileMoved(x);
             setAt(r, c, nullptr);
             visited.push_back(at(yn / NC, yn % NC));
+            takeBlockedBits();  // the board changed
         }
     getEliminations();
 }

@@ -4,6 +4,7 @@
 // random pickers, the shuffles and the deal of kinds. The board engine builds on it; tests and
 // benchmarks use it with image-less tiles.
 
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -113,6 +114,41 @@ protected:
 
 private:
     using Grid = std::vector<BoardTile*>;
+
+    // Blocked cells (a tile or a barricade) as bits, by row and by column, with every bit past
+    // the grid's edge set. Taken from the live board at the start of each operation that asks
+    // many path questions while the board stands still; grids wider or taller than 63 cells go
+    // through the cell-by-cell search instead.
+    struct BlockedBits {
+        bool usable = false;
+        std::uint64_t byRow[63];
+        std::uint64_t byColumn[63];
+    };
+    mutable BlockedBits m_blocked;
+    // Scratch of the counts and pickers, kept to spare an allocation per call.
+    mutable std::vector<int> m_cand;
+    mutable std::vector<int> m_kindStart;
+    mutable std::vector<int> m_kindCells;
+    mutable std::vector<signed char> m_done;
+    struct CountEntry {
+        int row, column;
+        bool open;  // selectable on the live board
+        bool shut;  // no open cell beside it
+    };
+    mutable std::vector<CountEntry> m_entries;
+
+    // Takes the blocked bits from the live board; false when the grid is too large for them.
+    bool takeBlockedBits() const;
+    // Whether a path joins the two cells, as canRemove answers it, from the blocked bits (or
+    // the cell-by-cell search when they are not usable).
+    bool joined(int row1, int column1, int row2, int column2) const;
+    bool noMatchAt(int row, int column) const;
+    bool shutIn(int row, int column) const;
+    // Sorts the tiles of `grid` by kind, cells ascending within a kind, into m_kindStart and
+    // m_kindCells; false when a kind lies outside 0..63.
+    bool groupByKind(const Grid& grid) const;
+    int quickCount(const Grid& grid);
+    int fullCount(const Grid& grid);
     void placeAll(Grid& grid);
     void mixingPass(Grid* arrangement);
     int mixingLoop(int t, Grid* arrangement, Grid& bestBoard, Grid* bestArr, int* best);
