@@ -46,10 +46,6 @@ int BoardModel::tileCountOnBoard() const {
 
 // ---------------------------------------------------------------- cells and paths
 
-bool BoardModel::chkBoardIn(int, int row, int column) const {
-    return row >= 0 && row < NR && column >= 0 && column < NC && !board.empty();
-}
-
 bool BoardModel::isBarricade(int row, int column) const {
     if (row < 0 || row >= NR || column < 0 || column >= NC || cellTypes.empty()) return false;
     return cellTypes[row * NC + column] == 2;
@@ -104,13 +100,58 @@ bool BoardModel::takeBlockedBits() const {
     for (int r = 0; r < NR; ++r) {
         const BoardTile* const* tiles = &board[static_cast<size_t>(r) * NC];
         const signed char* types = &cellTypes[static_cast<size_t>(r) * NC];
-        for (int c = 0; c < NC; ++c)
+        m.tilesByRow[r] = 0;
+        for (int c = 0; c < NC; ++c) {
+            if (tiles[c]) m.tilesByRow[r] |= std::uint64_t{1} << c;
             if (tiles[c] || types[c] == 2) {
                 m.byRow[r] |= std::uint64_t{1} << c;
                 m.byColumn[c] |= std::uint64_t{1} << r;
             }
+        }
     }
     return true;
+}
+
+namespace {
+// The first blocked cell on either side of bit p of a line, inside the first `size` bits.
+std::uint64_t lineEnds(std::uint64_t blocked, int p, int size) {
+    const std::uint64_t below = blocked & ((std::uint64_t{1} << p) - 1);
+    std::uint64_t e = below ? std::uint64_t{1} << (63 - __builtin_clzll(below)) : 0;
+    const std::uint64_t above = blocked & ~((std::uint64_t{2} << p) - 1);
+    e |= above & (~above + 1);
+    return e & ((std::uint64_t{1} << size) - 1);
+}
+}  // namespace
+
+// Every blocked cell (tile or barricade) a path of at most three segments reaches from the
+// cell, by row: the same answers as joined, for all cells at once. Needs usable bits.
+void BoardModel::joinedCells(int row, int column, std::uint64_t out[63]) const {
+    const BlockedBits& m = m_blocked;
+    for (int r = 0; r < NR; ++r) out[r] = 0;
+    // Horizontal first: along the row to a column j, down or up it, then along the row met.
+    for (std::uint64_t js = reach(m.byRow[row], column); js; js &= js - 1) {
+        const int j = __builtin_ctzll(js);
+        const std::uint64_t line = m.byColumn[j];
+        for (std::uint64_t is = reach(line, row); is; is &= is - 1) {
+            const int i = __builtin_ctzll(is);
+            if (i == row && j == column) continue;
+            out[i] |= lineEnds(m.byRow[i], j, NC);
+        }
+        for (std::uint64_t is = lineEnds(line, row, NR); is; is &= is - 1) out[__builtin_ctzll(is)] |= std::uint64_t{1} << j;
+    }
+    // Vertical first: along the column to a row i, along it, then up or down the column met.
+    for (std::uint64_t is = reach(m.byColumn[column], row); is; is &= is - 1) {
+        const int i = __builtin_ctzll(is);
+        const std::uint64_t line = m.byRow[i];
+        for (std::uint64_t js = reach(line, column); js; js &= js - 1) {
+            const int j = __builtin_ctzll(js);
+            if (i == row && j == column) continue;
+            for (std::uint64_t rs = lineEnds(m.byColumn[j], i, NR); rs; rs &= rs - 1)
+                out[__builtin_ctzll(rs)] |= std::uint64_t{1} << j;
+        }
+        out[i] |= lineEnds(line, column, NC);
+    }
+    out[row] &= ~(std::uint64_t{1} << column);
 }
 
 // A path of at most three segments runs horizontal-vertical-horizontal through a column both
@@ -122,12 +163,18 @@ bool BoardModel::joined(int row1, int column1, int row2, int column2) const {
         column2 >= NC)
         return false;
     const BlockedBits& m = m_blocked;
-    std::uint64_t between = 0;
-    for (int r = std::min(row1, row2) + 1; r < std::max(row1, row2); ++r) between |= m.byRow[r];
-    if (reach(m.byRow[row1], column1) & reach(m.byRow[row2], column2) & ~between) return true;
-    between = 0;
-    for (int c = std::min(column1, column2) + 1; c < std::max(column1, column2); ++c) between |= m.byColumn[c];
-    return (reach(m.byColumn[column1], row1) & reach(m.byColumn[column2], row2) & ~between) != 0;
+    // Bits strictly between a and b.
+    auto inside = [](int a, int b) {
+        const int lo = std::min(a, b), hi = std::max(a, b);
+        return ((std::uint64_t{1} << hi) - 1) & ~((std::uint64_t{2} << lo) - 1);
+    };
+    const std::uint64_t rowsBetween = inside(row1, row2);
+    for (std::uint64_t j = reach(m.byRow[row1], column1) & reach(m.byRow[row2], column2); j; j &= j - 1)
+        if (!(m.byColumn[__builtin_ctzll(j)] & rowsBetween)) return true;
+    const std::uint64_t columnsBetween = inside(column1, column2);
+    for (std::uint64_t i = reach(m.byColumn[column1], row1) & reach(m.byColumn[column2], row2); i; i &= i - 1)
+        if (!(m.byRow[__builtin_ctzll(i)] & columnsBetween)) return true;
+    return false;
 }
 
 bool BoardModel::isMatchBlockExist() const {
@@ -157,6 +204,13 @@ bool BoardModel::isNoMatchBlock(int row, int column) const {
 
 bool BoardModel::noMatchAt(int row, int column) const {
     if (!at(row, column)) return true;
+    if (m_blocked.usable) {
+        std::uint64_t reached[63];
+        joinedCells(row, column, reached);
+        for (int r = 0; r < NR; ++r)
+            if (reached[r] & m_blocked.tilesByRow[r]) return false;
+        return true;
+    }
     for (int r2 = 0; r2 < NR; ++r2)
         for (int c2 = NC - 1; c2 >= 0; --c2)
             if ((r2 != row || c2 != column) && at(r2, c2) && joined(row, column, r2, c2)) return false;
@@ -475,8 +529,13 @@ bool BoardModel::getRemovalbeBlockPosPoint(int row, int column, _Point3* p) cons
     BoardTile* s = at(row, column);
     if (!s) return false;
     const int k = s->kind;
-    takeBlockedBits();
-    auto linked = [=](BoardTile*, int r, int c) { return (r != row || c != column) && joined(row, column, r, c); };
+    std::uint64_t reached[63];
+    const bool bits = takeBlockedBits();
+    if (bits) joinedCells(row, column, reached);
+    auto linked = [&](BoardTile*, int r, int c) {
+        if (r == row && c == column) return false;
+        return bits ? ((reached[r] >> c) & 1) != 0 : joined(row, column, r, c);
+    };
     if (pickTile(p, [&](BoardTile* t, int r, int c) { return t->kind == k && linked(t, r, c); })) return true;
     return pickTile(p, linked) != nullptr;
 }
@@ -490,9 +549,12 @@ bool BoardModel::getRemovalbeBlockPosPointWOChecked(int row, int column, _Point3
     BoardTile* s = at(row, column);
     if (!s) return false;
     const int k = s->kind;
-    takeBlockedBits();
+    std::uint64_t reached[63];
+    const bool bits = takeBlockedBits();
+    if (bits) joinedCells(row, column, reached);
     auto ok = [&](BoardTile*, int r, int c) {
-        return (r != row || c != column) && marks[r * NC + c] == 1 && joined(row, column, r, c);
+        if ((r == row && c == column) || marks[r * NC + c] != 1) return false;
+        return bits ? ((reached[r] >> c) & 1) != 0 : joined(row, column, r, c);
     };
     if (pickTile(p, [&](BoardTile* t, int r, int c) { return t->kind == k && ok(t, r, c); })) return true;
     return pickTile(p, ok) != nullptr;

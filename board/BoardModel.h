@@ -50,7 +50,9 @@ public:
     int tileCountOnBoard() const;
 
     // ---- cells and the path rule ----
-    bool chkBoardIn(int floor, int row, int column) const;
+    bool chkBoardIn(int, int row, int column) const {
+        return row >= 0 && row < NR && column >= 0 && column < NC && !board.empty();
+    }
     bool isBarricade(int row, int column) const;
     bool isBlocked(int row, int column) const;
     bool canSelect(int floor, int row, int column) const;
@@ -123,6 +125,7 @@ private:
         bool usable = false;
         std::uint64_t byRow[63];
         std::uint64_t byColumn[63];
+        std::uint64_t tilesByRow[63];  // bit c: a tile at (r, c)
     };
     mutable BlockedBits m_blocked;
     // Scratch of the counts and pickers, kept to spare an allocation per call.
@@ -143,6 +146,7 @@ private:
     // the cell-by-cell search when they are not usable).
     bool joined(int row1, int column1, int row2, int column2) const;
     bool noMatchAt(int row, int column) const;
+    void joinedCells(int row, int column, std::uint64_t out[63]) const;
     bool shutIn(int row, int column) const;
     // Sorts the tiles of `grid` by kind, cells ascending within a kind, into m_kindStart and
     // m_kindCells; false when a kind lies outside 0..63.
