@@ -286,13 +286,22 @@ bool BoardModel::groupByKind(const Grid& grid) const {
     }
     for (int k = 2; k < 66; ++k) m_kindStart[k] += m_kindStart[k - 1];
     m_kindCells.resize(m_kindStart[65]);
-    for (int n = 0; n < cells; ++n)
-        if (grid[n]) m_kindCells[m_kindStart[grid[n]->kind + 1]++] = n;
-    return true;  // kind k: m_kindCells[m_kindStart[k] .. m_kindStart[k + 1]), cells ascending
+    m_entries.resize(m_kindStart[65]);
+    for (int r = 0, n = 0; r < NR; ++r)
+        for (int c = 0; c < NC; ++c, ++n) {
+            if (!grid[n]) continue;
+            const int i = m_kindStart[grid[n]->kind + 1]++;
+            m_kindCells[i] = n;
+            m_entries[i].row = r;
+            m_entries[i].column = c;
+        }
+    // kind k: m_kindCells[m_kindStart[k] .. m_kindStart[k + 1]), cells ascending; m_entries
+    // holds the row and column of each
+    return true;
 }
 
 // No open cell next to it: such a tile joins only a tile right next to it.
-bool BoardModel::shutIn(int row, int column) const {
+inline bool BoardModel::shutIn(int row, int column) const {
     const std::uint64_t line = m_blocked.byRow[row];
     if (column > 0 && !((line >> (column - 1)) & 1)) return false;
     if (!((line >> (column + 1)) & 1)) return false;  // the edge bits stand past the last column
@@ -326,13 +335,9 @@ int BoardModel::quickCount(const Grid& grid) {
     // No random draw here, so the kinds can be counted one after the other: within a kind the
     // tiles pair in ascending cell order just as in the walk over the whole grid.
     using Entry = CountEntry;
-    m_entries.resize(m_kindCells.size());
     for (size_t i = 0; i < m_kindCells.size(); ++i) {
-        const int n = m_kindCells[i];
         Entry& e = m_entries[i];
-        e.row = n / NC;
-        e.column = n % NC;
-        e.open = n <= cells - 1 && live(n);
+        e.open = live(m_kindCells[i]);
         e.shut = e.open && shutIn(e.row, e.column);
     }
     m_done.assign(m_kindCells.size(), 0);
