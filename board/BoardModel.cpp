@@ -316,9 +316,11 @@ int BoardModel::quickCount(const Grid& grid) {
     const int cells = NR * NC;
     if (cells < 2 || grid.size() != static_cast<size_t>(cells) || board.size() != grid.size()) return 0;
     auto live = [this](int n) { return board[n] && cellTypes[n] != 2; };
-    if (!groupByKind(grid) || !takeBlockedBits()) {
-        m_done.assign(cells, 0);
-        int total = 0;
+    bool fast = takeBlockedBits();
+    for (size_t n = 0; fast && n < grid.size(); ++n) fast = !grid[n] || (grid[n]->kind >= 0 && grid[n]->kind < 64);
+    m_done.assign(cells, 0);
+    int total = 0;
+    if (!fast) {
         for (int n = 0; n <= cells - 2; ++n) {
             BoardTile* x = grid[n];
             if (!x || m_done[n] || !live(n)) continue;
@@ -332,32 +334,58 @@ int BoardModel::quickCount(const Grid& grid) {
         }
         return total;
     }
-    // No random draw here, so the kinds can be counted one after the other: within a kind the
-    // tiles pair in ascending cell order just as in the walk over the whole grid.
-    using Entry = CountEntry;
-    for (size_t i = 0; i < m_kindCells.size(); ++i) {
-        Entry& e = m_entries[i];
-        e.open = live(m_kindCells[i]);
-        e.shut = e.open && shutIn(e.row, e.column);
-    }
-    m_done.assign(m_kindCells.size(), 0);
-    int total = 0;
-    for (int k = 0; k < 64; ++k) {
-        const int end = m_kindStart[k + 1];
-        for (int i = m_kindStart[k]; i < end; ++i) {
-            const Entry& x = m_entries[i];
-            if (m_done[i] || !x.open || m_kindCells[i] > cells - 2) continue;
-            for (int j = i + 1; j < end; ++j) {
-                const Entry& y = m_entries[j];
-                if (m_done[j] || !y.open) continue;
-                const bool beside = std::abs(x.row - y.row) + std::abs(x.column - y.column) == 1;
-                if (!beside && (x.shut || y.shut || !joined(x.row, x.column, y.row, y.column))) continue;
-                m_done[i] = m_done[j] = 1;
-                ++total;
-                break;
+    // Each tile takes the first later tile of its kind it can pair with, as in the walk over the
+    // copy. A tile with no open cell beside it (shut) pairs only with a tile right beside it,
+    // and of those only the cells right of it and below it come later; the open tiles of each
+    // kind are listed in cell order, so only they need the path test.
+    enum : signed char { kNone = 0, kShut = 1, kOpen = 2 };
+    std::vector<signed char>& state = m_state;
+    state.assign(cells, kNone);
+    m_nextOpen.resize(cells);
+    int head[64];
+    std::fill(head, head + 64, -1);
+    // Counting the live board itself, only the cells its tile bits name need a look.
+    const bool ownBoard = &grid == &board;
+    const std::uint64_t allColumns = (std::uint64_t{1} << NC) - 1;
+    for (int r = NR - 1; r >= 0; --r)
+        for (std::uint64_t cs = ownBoard ? m_blocked.tilesByRow[r] : allColumns; cs;
+             cs &= ~(std::uint64_t{1} << (63 - __builtin_clzll(cs)))) {
+            const int c = 63 - __builtin_clzll(cs);
+            const int n = r * NC + c;
+            if (!grid[n] || !live(n)) continue;
+            if (shutIn(r, c)) {
+                state[n] = kShut;
+            } else {
+                state[n] = kOpen;
+                m_nextOpen[n] = head[grid[n]->kind];
+                head[grid[n]->kind] = n;
             }
         }
-    }
+    for (int r = 0; r < NR; ++r)
+        for (std::uint64_t cs = ownBoard ? m_blocked.tilesByRow[r] : allColumns; cs; cs &= cs - 1) {
+            const int c = __builtin_ctzll(cs);
+            const int n = r * NC + c;
+            if (n > cells - 2) break;
+            BoardTile* x = grid[n];
+            if (!x || m_done[n] || state[n] == kNone) continue;
+            const int k = x->kind;
+            auto besideFits = [&](int m) { return state[m] != kNone && !m_done[m] && grid[m]->kind == k; };
+            const int right = c + 1 < NC && besideFits(n + 1) ? n + 1 : -1;
+            const int below = r + 1 < NR && besideFits(n + NC) ? n + NC : -1;
+            int found = right;
+            if (found < 0 && state[n] == kOpen) {
+                int& first = head[k];
+                while (first >= 0 && first <= n) first = m_nextOpen[first];  // n only grows
+                for (int m = first; m >= 0 && found < 0; m = m_nextOpen[m]) {
+                    if (below >= 0 && m > below) found = below;
+                    else if (!m_done[m] && joined(r, c, m / NC, m % NC)) found = m;
+                }
+            }
+            if (found < 0) found = below;
+            if (found < 0) continue;
+            m_done[n] = m_done[found] = 1;
+            ++total;
+        }
     return total;
 }
 

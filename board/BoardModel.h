@@ -133,6 +133,8 @@ private:
     mutable std::vector<int> m_kindStart;
     mutable std::vector<int> m_kindCells;
     mutable std::vector<signed char> m_done;
+    mutable std::vector<signed char> m_state;
+    mutable std::vector<int> m_nextOpen;
     struct CountEntry {
         int row, column;
         bool open;  // selectable on the live board
