@@ -291,6 +291,21 @@ void BM_TapToRemoval(benchmark::State& state) {
 }
 BENCHMARK(BM_TapToRemoval)->Apply(layoutArgs);
 
+// The whole deal of the engine: reset, kinds, every tile created over the frames, the closing
+// shuffle, the placing and the first count.
+void BM_DealEngine(benchmark::State& state) {
+    tnutils::srand(9);
+    EngineBoard e(layouts().texts[state.range(0)]);
+    if (!e.dealt(layouts().tiles[state.range(0)])) {
+        state.SkipWithError("the layout was not dealt");
+        return;
+    }
+    for (auto _ : state) e.deal(layouts().texts[state.range(0)]);
+    state.SetComplexityN(layouts().tiles[state.range(0)]);
+    state.counters["tiles"] = layouts().tiles[state.range(0)];
+}
+BENCHMARK(BM_DealEngine)->Apply(layoutArgs);
+
 // The hint item on the engine: the count, the draw and the hinted tiles' looks and effects.
 void BM_EngineHint(benchmark::State& state) {
     tnutils::srand(8);

@@ -248,6 +248,10 @@ void BoardModel::checkBlockState() {
         m_kindCells.resize(n);
         for (int i = 0; i < n; ++i) m_kindCells[m_kindStart[freeList[i].value + 1]++] = i;
     }
+    // A tile with no open cell beside it is joined only to the tiles right beside it.
+    const bool bits = m_blocked.usable;
+    m_state.resize(n);
+    for (int i = 0; i < n; ++i) m_state[i] = bits && shutIn(freeList[i].y, freeList[i].x);
     std::vector<int>& cand = m_cand;
     for (int a = 0; a < n; ++a) {
         _Block3Chk& A = freeList[a];
@@ -257,7 +261,8 @@ void BoardModel::checkBlockState() {
         auto consider = [&](int b) {
             const _Block3Chk& B = freeList[b];
             if (B.taken || B.value != A.value || (B.x == A.x && B.y == A.y)) return;
-            if (joined(A.y, A.x, B.y, B.x)) cand.push_back(b);
+            const bool beside = std::abs(A.x - B.x) + std::abs(A.y - B.y) == 1;
+            if (beside || (!m_state[a] && !m_state[b] && joined(A.y, A.x, B.y, B.x))) cand.push_back(b);
         };
         if (grouped) {
             for (int i = m_kindStart[A.value]; i < m_kindStart[A.value + 1]; ++i) consider(m_kindCells[i]);
@@ -434,9 +439,9 @@ int BoardModel::getEliminationsFull(const std::vector<BoardTile*>& grid) {
 }
 
 bool BoardModel::findHint(int* row1, int* column1, int* row2, int* column2) {
+    // A count above 0 has just taken the blocked bits of this board.
     if (getEliminations() < 1 || remaining < 1 || NR < 1 || NC < 1) return false;
     const bool grouped = groupByKind(board);
-    takeBlockedBits();
     // The partner search of a drawn cell gives the same answer at every draw: keep it.
     std::vector<int>& partner = m_cand;
     partner.assign(board.size(), -2);
