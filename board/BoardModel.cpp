@@ -157,23 +157,35 @@ void BoardModel::joinedCells(int row, int column, std::uint64_t out[63]) const {
 // A path of at most three segments runs horizontal-vertical-horizontal through a column both
 // rows reach and that is open between them, or vertical-horizontal-vertical through such a row.
 // canRemove tries exactly those shapes, so the answers agree; only the corners need its search.
-bool BoardModel::joined(int row1, int column1, int row2, int column2) const {
+inline bool BoardModel::joined(int row1, int column1, int row2, int column2) const {
     if (!m_blocked.usable) return canRemove(row1, column1, row2, column2);
     if (row1 < 0 || row2 < 0 || column1 < 0 || column2 < 0 || row1 >= NR || row2 >= NR || column1 >= NC ||
         column2 >= NC)
         return false;
     const BlockedBits& m = m_blocked;
-    // Bits strictly between a and b.
-    auto inside = [](int a, int b) {
+    return joinedReach(row1, column1, reach(m.byRow[row1], column1), reach(m.byColumn[column1], row1), row2, column2,
+                       reach(m.byRow[row2], column2), reach(m.byColumn[column2], row2));
+}
+
+// The same from the cells' reaches along their row (h) and their column (v), for callers that
+// test one cell against many.
+inline bool BoardModel::joinedReach(int row1, int column1, std::uint64_t h1, std::uint64_t v1, int row2, int column2,
+                                    std::uint64_t h2, std::uint64_t v2) const {
+    const BlockedBits& m = m_blocked;
+    auto inside = [](int a, int b) {  // bits strictly between a and b
         const int lo = std::min(a, b), hi = std::max(a, b);
         return ((std::uint64_t{1} << hi) - 1) & ~((std::uint64_t{2} << lo) - 1);
     };
-    const std::uint64_t rowsBetween = inside(row1, row2);
-    for (std::uint64_t j = reach(m.byRow[row1], column1) & reach(m.byRow[row2], column2); j; j &= j - 1)
-        if (!(m.byColumn[__builtin_ctzll(j)] & rowsBetween)) return true;
-    const std::uint64_t columnsBetween = inside(column1, column2);
-    for (std::uint64_t i = reach(m.byColumn[column1], row1) & reach(m.byColumn[column2], row2); i; i &= i - 1)
-        if (!(m.byRow[__builtin_ctzll(i)] & columnsBetween)) return true;
+    if (std::uint64_t j = h1 & h2) {
+        const std::uint64_t rowsBetween = inside(row1, row2);
+        for (; j; j &= j - 1)
+            if (!(m.byColumn[__builtin_ctzll(j)] & rowsBetween)) return true;
+    }
+    if (std::uint64_t i = v1 & v2) {
+        const std::uint64_t columnsBetween = inside(column1, column2);
+        for (; i; i &= i - 1)
+            if (!(m.byRow[__builtin_ctzll(i)] & columnsBetween)) return true;
+    }
     return false;
 }
 
@@ -228,13 +240,20 @@ int BoardModel::getCanSelectCnt() const {
 
 void BoardModel::checkBlockState() {
     freeList.clear();
-    for (int r = 0; r < NR; ++r)
-        for (int c = NC - 1; c >= 0; --c) {
-            BoardTile* t = at(r, c);
-            if (t && !isBarricade(r, c)) freeList.push_back({c, r, 0, t->kind, false});
-        }
+    if (takeBlockedBits()) {
+        for (int r = 0; r < NR; ++r)
+            for (std::uint64_t cs = m_blocked.tilesByRow[r]; cs; cs &= ~(std::uint64_t{1} << (63 - __builtin_clzll(cs)))) {
+                const int c = 63 - __builtin_clzll(cs);
+                if (cellTypes[r * NC + c] != 2) freeList.push_back({c, r, 0, board[r * NC + c]->kind, false});
+            }
+    } else {
+        for (int r = 0; r < NR; ++r)
+            for (int c = NC - 1; c >= 0; --c) {
+                BoardTile* t = at(r, c);
+                if (t && !isBarricade(r, c)) freeList.push_back({c, r, 0, t->kind, false});
+            }
+    }
     pairList.clear();
-    takeBlockedBits();
     // The candidates of an entry are the entries of its kind in list order: group them once.
     const int n = static_cast<int>(freeList.size());
     bool grouped = true;
@@ -317,15 +336,49 @@ inline bool BoardModel::shutIn(int row, int column) const {
 // Both counts pair tiles of the copy (here: `grid` with the cells already paired marked done)
 // whose live cells are selectable and joined; a pair only ever joins tiles of one kind, so
 // each tile looks through the tiles of its kind alone.
+// The blocked bits, and for the quick count the state of each cell (no live tile, shut in,
+// open) with the open tiles of each kind in cell order. False when the bits are not usable or
+// a kind lies outside 0..63.
+bool BoardModel::quickCountLists(const Grid& grid) {
+    if (!takeBlockedBits()) return false;
+    const int cells = NR * NC;
+    m_state.assign(cells, kNoTile);
+    m_nextOpen.resize(cells);
+    m_rowReach.resize(cells);
+    m_columnReach.resize(cells);
+    std::fill(m_openHead, m_openHead + 64, -1);
+    // Counting the live board itself, only the cells its tile bits name need a look.
+    const bool ownBoard = &grid == &board;
+    const std::uint64_t allColumns = (std::uint64_t{1} << NC) - 1;
+    for (int r = NR - 1; r >= 0; --r)
+        for (std::uint64_t cs = ownBoard ? m_blocked.tilesByRow[r] : allColumns; cs;
+             cs &= ~(std::uint64_t{1} << (63 - __builtin_clzll(cs)))) {
+            const int c = 63 - __builtin_clzll(cs);
+            const int n = r * NC + c;
+            const BoardTile* t = grid[n];
+            if (!t) continue;
+            if (t->kind < 0 || t->kind >= 64) return false;
+            if (!board[n] || cellTypes[n] == 2) continue;
+            if (shutIn(r, c)) {
+                m_state[n] = kShutIn;
+            } else {
+                m_state[n] = kOpenTile;
+                m_rowReach[n] = reach(m_blocked.byRow[r], c);
+                m_columnReach[n] = reach(m_blocked.byColumn[c], r);
+                m_nextOpen[n] = m_openHead[t->kind];
+                m_openHead[t->kind] = n;
+            }
+        }
+    return true;
+}
+
 int BoardModel::quickCount(const Grid& grid) {
     const int cells = NR * NC;
     if (cells < 2 || grid.size() != static_cast<size_t>(cells) || board.size() != grid.size()) return 0;
     auto live = [this](int n) { return board[n] && cellTypes[n] != 2; };
-    bool fast = takeBlockedBits();
-    for (size_t n = 0; fast && n < grid.size(); ++n) fast = !grid[n] || (grid[n]->kind >= 0 && grid[n]->kind < 64);
     m_done.assign(cells, 0);
     int total = 0;
-    if (!fast) {
+    if (!quickCountLists(grid)) {
         for (int n = 0; n <= cells - 2; ++n) {
             BoardTile* x = grid[n];
             if (!x || m_done[n] || !live(n)) continue;
@@ -342,48 +395,31 @@ int BoardModel::quickCount(const Grid& grid) {
     // Each tile takes the first later tile of its kind it can pair with, as in the walk over the
     // copy. A tile with no open cell beside it (shut) pairs only with a tile right beside it,
     // and of those only the cells right of it and below it come later; the open tiles of each
-    // kind are listed in cell order, so only they need the path test.
-    enum : signed char { kNone = 0, kShut = 1, kOpen = 2 };
+    // kind are listed in cell order (quickCountLists), so only they need the path test.
     std::vector<signed char>& state = m_state;
-    state.assign(cells, kNone);
-    m_nextOpen.resize(cells);
-    int head[64];
-    std::fill(head, head + 64, -1);
-    // Counting the live board itself, only the cells its tile bits name need a look.
+    int* head = m_openHead;
     const bool ownBoard = &grid == &board;
     const std::uint64_t allColumns = (std::uint64_t{1} << NC) - 1;
-    for (int r = NR - 1; r >= 0; --r)
-        for (std::uint64_t cs = ownBoard ? m_blocked.tilesByRow[r] : allColumns; cs;
-             cs &= ~(std::uint64_t{1} << (63 - __builtin_clzll(cs)))) {
-            const int c = 63 - __builtin_clzll(cs);
-            const int n = r * NC + c;
-            if (!grid[n] || !live(n)) continue;
-            if (shutIn(r, c)) {
-                state[n] = kShut;
-            } else {
-                state[n] = kOpen;
-                m_nextOpen[n] = head[grid[n]->kind];
-                head[grid[n]->kind] = n;
-            }
-        }
     for (int r = 0; r < NR; ++r)
         for (std::uint64_t cs = ownBoard ? m_blocked.tilesByRow[r] : allColumns; cs; cs &= cs - 1) {
             const int c = __builtin_ctzll(cs);
             const int n = r * NC + c;
             if (n > cells - 2) break;
             BoardTile* x = grid[n];
-            if (!x || m_done[n] || state[n] == kNone) continue;
+            if (!x || m_done[n] || state[n] == kNoTile) continue;
             const int k = x->kind;
-            auto besideFits = [&](int m) { return state[m] != kNone && !m_done[m] && grid[m]->kind == k; };
+            auto besideFits = [&](int m) { return state[m] != kNoTile && !m_done[m] && grid[m]->kind == k; };
             const int right = c + 1 < NC && besideFits(n + 1) ? n + 1 : -1;
             const int below = r + 1 < NR && besideFits(n + NC) ? n + NC : -1;
             int found = right;
-            if (found < 0 && state[n] == kOpen) {
+            if (found < 0 && state[n] == kOpenTile) {
                 int& first = head[k];
                 while (first >= 0 && first <= n) first = m_nextOpen[first];  // n only grows
                 for (int m = first; m >= 0 && found < 0; m = m_nextOpen[m]) {
                     if (below >= 0 && m > below) found = below;
-                    else if (!m_done[m] && joined(r, c, m / NC, m % NC)) found = m;
+                    else if (!m_done[m] && joinedReach(r, c, m_rowReach[n], m_columnReach[n], m / NC, m % NC,
+                                                       m_rowReach[m], m_columnReach[m]))
+                        found = m;
                 }
             }
             if (found < 0) found = below;

@@ -135,6 +135,9 @@ private:
     mutable std::vector<signed char> m_done;
     mutable std::vector<signed char> m_state;
     mutable std::vector<int> m_nextOpen;
+    mutable std::vector<std::uint64_t> m_rowReach, m_columnReach;
+    int m_openHead[64];
+    enum : signed char { kNoTile = 0, kShutIn = 1, kOpenTile = 2 };
     struct CountEntry {
         int row, column;
         bool open;  // selectable on the live board
@@ -147,12 +150,15 @@ private:
     // Whether a path joins the two cells, as canRemove answers it, from the blocked bits (or
     // the cell-by-cell search when they are not usable).
     bool joined(int row1, int column1, int row2, int column2) const;
+    bool joinedReach(int row1, int column1, std::uint64_t h1, std::uint64_t v1, int row2, int column2,
+                     std::uint64_t h2, std::uint64_t v2) const;
     bool noMatchAt(int row, int column) const;
     void joinedCells(int row, int column, std::uint64_t out[63]) const;
     bool shutIn(int row, int column) const;
     // Sorts the tiles of `grid` by kind, cells ascending within a kind, into m_kindStart and
     // m_kindCells; false when a kind lies outside 0..63.
     bool groupByKind(const Grid& grid) const;
+    bool quickCountLists(const Grid& grid);
     int quickCount(const Grid& grid);
     int fullCount(const Grid& grid);
     void placeAll(Grid& grid);
