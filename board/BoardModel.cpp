@@ -10,6 +10,22 @@
 namespace {
 unsigned rnd() { return tnutils::rand(); }
 
+// a % d for a divisor fixed over many draws, by multiplication (exact for every 32-bit a):
+// the mixing passes draw two such remainders per tile.
+class Remainder {
+public:
+    explicit Remainder(unsigned d) : m_magic(~std::uint64_t{0} / (d ? d : 1) + 1), m_d(d ? d : 1) {}
+    unsigned operator()(unsigned a) const {
+        const std::uint64_t low = m_magic * a;
+        __extension__ typedef unsigned __int128 Wide;
+        return static_cast<unsigned>((static_cast<Wide>(low) * m_d) >> 64);
+    }
+
+private:
+    std::uint64_t m_magic;
+    std::uint64_t m_d;
+};
+
 // The cells an end cell at bit p reaches along one line of blocked bits: p itself and the open
 // run on either side of it, up to the first blocked cell (the edge bits are always set).
 std::uint64_t reach(std::uint64_t blocked, int p) {
@@ -481,9 +497,10 @@ bool BoardModel::findHint(int* row1, int* column1, int* row2, int* column2) {
     // The partner search of a drawn cell gives the same answer at every draw: keep it.
     std::vector<int>& partner = m_cand;
     partner.assign(board.size(), -2);
+    const Remainder modRows(static_cast<unsigned>(NR)), modColumns(static_cast<unsigned>(NC));
     for (int draws = 0; draws < kMaxDraws; ++draws) {
-        const int r = static_cast<int>(rnd() % static_cast<unsigned>(NR));
-        const int c = static_cast<int>(rnd() % static_cast<unsigned>(NC));
+        const int r = static_cast<int>(modRows(rnd()));
+        const int c = static_cast<int>(modColumns(rnd()));
         BoardTile* x = at(r, c);
         if (!x || isBarricade(r, c)) continue;
         int& p = partner[r * NC + c];
@@ -690,13 +707,14 @@ void BoardModel::placeAll(Grid& grid) {
 // One mixing pass over the tiles of the live board; with an arrangement every exchange is
 // repeated there (both grids hold the same tiles at the cells the live board still holds).
 void BoardModel::mixingPass(Grid* arrangement) {
+    const Remainder modRows(static_cast<unsigned>(NR)), modColumns(static_cast<unsigned>(NC));
     for (int r = 0; r < NR; ++r)
         for (int c = 0; c < NC; ++c) {
             if (!at(r, c)) continue;
             int xr = -1, xc = -1;
             for (int draws = 0; draws < kMaxDraws; ++draws) {
-                const int dr = static_cast<int>(rnd() % static_cast<unsigned>(NR));
-                const int dc = static_cast<int>(rnd() % static_cast<unsigned>(NC));
+                const int dr = static_cast<int>(modRows(rnd()));
+                const int dc = static_cast<int>(modColumns(rnd()));
                 if (at(dr, dc)) {
                     xr = dr;
                     xc = dc;
