@@ -640,15 +640,37 @@ bool BoardModel::getRemovalbeBlockPosPointWOChecked(int row, int column, _Point3
     BoardTile* s = at(row, column);
     if (!s) return false;
     const int k = s->kind;
+    if (!takeBlockedBits()) {
+        auto ok = [&](BoardTile*, int r, int c) {
+            return (r != row || c != column) && marks[r * NC + c] == 1 && joined(row, column, r, c);
+        };
+        if (pickTile(p, [&](BoardTile* t, int r, int c) { return t->kind == k && ok(t, r, c); })) return true;
+        return pickTile(p, ok) != nullptr;
+    }
+    // Only the tiles a path reaches can be picked: walk those, in the pickers' order (rows
+    // ascending, columns descending), keeping the ones of the kind apart.
     std::uint64_t reached[63];
-    const bool bits = takeBlockedBits();
-    if (bits) joinedCells(row, column, reached);
-    auto ok = [&](BoardTile*, int r, int c) {
-        if ((r == row && c == column) || marks[r * NC + c] != 1) return false;
-        return bits ? ((reached[r] >> c) & 1) != 0 : joined(row, column, r, c);
-    };
-    if (pickTile(p, [&](BoardTile* t, int r, int c) { return t->kind == k && ok(t, r, c); })) return true;
-    return pickTile(p, ok) != nullptr;
+    joinedCells(row, column, reached);
+    std::vector<int>& sameKind = m_cand;
+    std::vector<int>& any = m_cand2;
+    sameKind.clear();
+    any.clear();
+    for (int r = 0; r < NR; ++r)
+        for (std::uint64_t cs = reached[r] & m_blocked.tilesByRow[r]; cs;
+             cs &= ~(std::uint64_t{1} << (63 - __builtin_clzll(cs)))) {
+            const int c = 63 - __builtin_clzll(cs);
+            const int n = r * NC + c;
+            if ((r == row && c == column) || marks[n] != 1) continue;
+            any.push_back(n);
+            if (board[n]->kind == k) sameKind.push_back(n);
+        }
+    const std::vector<int>& from = sameKind.empty() ? any : sameKind;
+    if (from.empty()) return false;
+    const int n = from[rnd() % from.size()];
+    p->x = n % NC;
+    p->y = n / NC;
+    p->z = 0;
+    return true;
 }
 
 bool BoardModel::getSameValueBlockPosPointWOChecked(int row, int column, _Point3* p,

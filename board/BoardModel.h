@@ -129,7 +129,7 @@ private:
     };
     mutable BlockedBits m_blocked;
     // Scratch of the counts and pickers, kept to spare an allocation per call.
-    mutable std::vector<int> m_cand;
+    mutable std::vector<int> m_cand, m_cand2;
     mutable std::vector<int> m_kindStart;
     mutable std::vector<int> m_kindCells;
     mutable std::vector<signed char> m_done;
