@@ -105,6 +105,8 @@ bool BoardModel::canElimination(int, int row1, int column1, int, int row2, int c
 }
 
 bool BoardModel::takeBlockedBits() const {
+    if (m_keepBits && m_bitsCurrent) return m_blocked.usable;
+    m_bitsCurrent = true;
     BlockedBits& m = m_blocked;
     const size_t cells = static_cast<size_t>(NR) * NC;
     m.usable = NR > 0 && NC > 0 && NR <= 63 && NC <= 63 && board.size() == cells && cellTypes.size() == cells;
@@ -785,6 +787,7 @@ int BoardModel::takeAway(int* simRemain) {
         setAt(p.y2, p.x2, nullptr);
         *simRemain -= 2;
     }
+    m_bitsCurrent = false;
     pairList.clear();
     return getEliminations();
 }
@@ -845,7 +848,18 @@ bool BoardModel::levelStuck(bool stuck, int before, int simRemain, int* idle, in
     return true;
 }
 
+// Inside a shuffle every change of which cells hold a tile is the shuffle's own (mixing and
+// repairs only exchange tiles): the blocked bits are taken again only after such a change.
+struct BoardModel::KeepBlockedBits {
+    const BoardModel& model;
+    explicit KeepBlockedBits(const BoardModel& m) : model(m) { model.m_keepBits = true, model.m_bitsCurrent = false; }
+    ~KeepBlockedBits() { model.m_keepBits = model.m_bitsCurrent = false; }
+    KeepBlockedBits(const KeepBlockedBits&) = delete;
+    KeepBlockedBits& operator=(const KeepBlockedBits&) = delete;
+};
+
 void BoardModel::procShuffle_1(bool) {
+    const KeepBlockedBits keep(*this);
     if (!shuffleEntry()) return;
     const int t = targetPairs < 1 ? 1 : targetPairs;
     const size_t cells = board.size();
@@ -880,6 +894,7 @@ void BoardModel::procShuffle_1(bool) {
             attemptStuck = levelStuck(stuck, before, simRemain, &idle, &stuckTotal);
         } while (simRemain >= 1 && !attemptStuck);
         board = arrangement;
+        m_bitsCurrent = false;
         placeAll(board);
         c = getEliminations();
         if (c > 0) lastWithMove = board;
@@ -888,6 +903,7 @@ void BoardModel::procShuffle_1(bool) {
     if (c == 0) {
         if (!lastWithMove.empty()) {
             board = lastWithMove;
+            m_bitsCurrent = false;
             placeAll(board);
             getEliminations();
         } else {
@@ -900,6 +916,7 @@ void BoardModel::procShuffle_1(bool) {
 }
 
 void BoardModel::procShuffle_2(bool) {
+    const KeepBlockedBits keep(*this);
     if (!shuffleEntry()) return;
     const int t = targetPairs < 1 ? 1 : targetPairs;
     const size_t cells = board.size();
@@ -934,6 +951,7 @@ void BoardModel::procShuffle_2(bool) {
             attemptStuck = levelStuck(stuck, before, simRemain, &idle, &stuckTotal);
         } while (simRemain >= 1 && !attemptStuck);
         board = arrangement;
+        m_bitsCurrent = false;
         placeAll(board);
         c = getEliminations();
         if (!((attemptStuck && stuckTotal < 11) || c == 0)) break;
@@ -947,6 +965,7 @@ void BoardModel::setShuffleFree() {
     if (board.empty()) return;
     std::vector<BoardTile*> visited;
     std::vector<int> cand;
+    m_bitsCurrent = false;
     takeBlockedBits();
     for (int r = 0; r < NR; ++r)
         for (int c = NC - 1; c >= 0; --c) {
@@ -975,7 +994,8 @@ void BoardModel::setShuffleFree() {
             onTileMoved(x);
             setAt(r, c, nullptr);
             visited.push_back(at(yn / NC, yn % NC));
-            takeBlockedBits();  // the board changed
+            m_bitsCurrent = false;  // the board changed
+            takeBlockedBits();
         }
     getEliminations();
 }

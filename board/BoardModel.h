@@ -128,6 +128,9 @@ private:
         std::uint64_t tilesByRow[63];  // bit c: a tile at (r, c)
     };
     mutable BlockedBits m_blocked;
+    mutable bool m_keepBits = false;     // inside a shuffle: ...
+    mutable bool m_bitsCurrent = false;  // ... and the bits still match the board
+    struct KeepBlockedBits;
     // Scratch of the counts and pickers, kept to spare an allocation per call.
     mutable std::vector<int> m_cand, m_cand2;
     mutable std::vector<int> m_kindStart;
