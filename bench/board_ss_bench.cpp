@@ -135,12 +135,25 @@ void BM_DealPlan(benchmark::State& state) {
     state.SetComplexityN(rec.tileCount);
 }
 
+// The tile and board sheets the play scene loads, so the tiles are made from their frames as
+// in the game (and not looked for as files).
+void useTileSheets() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    engine::FileService::getInstance()->setAssetRoot(BOARD_SS_ASSETS);
+    engine::FileService::getInstance()->addSearchPath("gfx/game/small/", true);
+    engine::SpriteFrameCache::getInstance()->addSheet("card/card1/card.plist");
+    engine::SpriteFrameCache::getInstance()->addSheet("gameui.plist");
+}
+
 // The engine: a play scene with its board and effect nodes.
 struct Engine {
     PlayScene* scene;
     StageSolver* solver;
 
     explicit Engine(const std::string& text) {
+        useTileSheets();
         PlayScene::m_gamemode = 0;
         PlayScene::m_stageIdx = 1;
         scene = new PlayScene();

@@ -111,6 +111,12 @@ bool BoardModel::takeBlockedBits() const {
     const size_t cells = static_cast<size_t>(NR) * NC;
     m.usable = NR > 0 && NC > 0 && NR <= 63 && NC <= 63 && board.size() == cells && cellTypes.size() == cells;
     if (!m.usable) return false;
+    // The same grid as at the last take (one comparison of the two arrays): the bits stand.
+    if (m_bitsRows == NR && m_bitsColumns == NC && m_bitsBoard == board && m_bitsTypes == cellTypes) return true;
+    m_bitsRows = NR;
+    m_bitsColumns = NC;
+    m_bitsBoard = board;
+    m_bitsTypes = cellTypes;
     const std::uint64_t rowEdge = ~((std::uint64_t{1} << NC) - 1);
     const std::uint64_t columnEdge = ~((std::uint64_t{1} << NR) - 1);
     for (int r = 0; r < NR; ++r) m.byRow[r] = rowEdge;
@@ -283,7 +289,11 @@ void BoardModel::checkBlockState() {
     if (grouped) {
         for (int k = 2; k < 66; ++k) m_kindStart[k] += m_kindStart[k - 1];
         m_kindCells.resize(n);
-        for (int i = 0; i < n; ++i) m_kindCells[m_kindStart[freeList[i].value + 1]++] = i;
+        m_groupPos.resize(n);
+        for (int i = 0; i < n; ++i) {
+            m_groupPos[i] = m_kindStart[freeList[i].value + 1]++;
+            m_kindCells[m_groupPos[i]] = i;
+        }
     }
     // A tile with no open cell beside it is joined only to the tiles right beside it.
     const bool bits = m_blocked.usable;
@@ -302,7 +312,8 @@ void BoardModel::checkBlockState() {
             if (beside || (!m_state[a] && !m_state[b] && joined(A.y, A.x, B.y, B.x))) cand.push_back(b);
         };
         if (grouped) {
-            for (int i = m_kindStart[A.value]; i < m_kindStart[A.value + 1]; ++i) consider(m_kindCells[i]);
+            // Every entry before this one is taken already: only the later ones of the kind count.
+            for (int i = m_groupPos[a] + 1; i < m_kindStart[A.value + 1]; ++i) consider(m_kindCells[i]);
         } else {
             for (int b = 0; b < n; ++b) consider(b);
         }

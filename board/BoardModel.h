@@ -128,6 +128,9 @@ private:
         std::uint64_t tilesByRow[63];  // bit c: a tile at (r, c)
     };
     mutable BlockedBits m_blocked;
+    mutable Grid m_bitsBoard;                   // the grid the bits were taken from
+    mutable std::vector<signed char> m_bitsTypes;
+    mutable int m_bitsRows = 0, m_bitsColumns = 0;
     mutable bool m_keepBits = false;     // inside a shuffle: ...
     mutable bool m_bitsCurrent = false;  // ... and the bits still match the board
     struct KeepBlockedBits;
@@ -135,6 +138,7 @@ private:
     mutable std::vector<int> m_cand, m_cand2;
     mutable std::vector<int> m_kindStart;
     mutable std::vector<int> m_kindCells;
+    mutable std::vector<int> m_groupPos;
     mutable std::vector<signed char> m_done;
     mutable std::vector<signed char> m_state;
     mutable std::vector<int> m_nextOpen;
