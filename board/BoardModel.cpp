@@ -369,6 +369,7 @@ inline bool BoardModel::shutIn(int row, int column) const {
 // open) with the open tiles of each kind in cell order. False when the bits are not usable or
 // a kind lies outside 0..63.
 bool BoardModel::quickCountLists(const Grid& grid) {
+    m_listsOfBoard = false;
     if (!takeBlockedBits()) return false;
     const int cells = NR * NC;
     m_state.assign(cells, kNoTile);
@@ -398,6 +399,7 @@ bool BoardModel::quickCountLists(const Grid& grid) {
                 m_openHead[t->kind] = n;
             }
         }
+    m_listsOfBoard = &grid == &board;
     return true;
 }
 
@@ -426,7 +428,8 @@ int BoardModel::quickCount(const Grid& grid) {
     // and of those only the cells right of it and below it come later; the open tiles of each
     // kind are listed in cell order (quickCountLists), so only they need the path test.
     std::vector<signed char>& state = m_state;
-    int* head = m_openHead;
+    int head[64];  // a copy: the lists stay whole for the hint search
+    std::copy(m_openHead, m_openHead + 64, head);
     const bool ownBoard = &grid == &board;
     const std::uint64_t allColumns = (std::uint64_t{1} << NC) - 1;
     for (int r = 0; r < NR; ++r)
@@ -504,12 +507,31 @@ int BoardModel::getEliminationsFull(const std::vector<BoardTile*>& grid) {
 }
 
 bool BoardModel::findHint(int* row1, int* column1, int* row2, int* column2) {
-    // A count above 0 has just taken the blocked bits of this board.
+    // A count above 0 has just taken the blocked bits of this board; the quick count also
+    // left the cell states and open lists of the quick count (quickCountLists) for it.
     if (getEliminations() < 1 || remaining < 1 || NR < 1 || NC < 1) return false;
-    const bool grouped = groupByKind(board);
+    const bool quick = pairsPerKind > 2 || remaining > 12;
+    const bool lists = (quick && m_listsOfBoard) || quickCountLists(board);
+    const bool grouped = !lists && groupByKind(board);
     // The partner search of a drawn cell gives the same answer at every draw: keep it.
     std::vector<int>& partner = m_cand;
     partner.assign(board.size(), -2);
+    // The first partner in cell order: a tile right beside it (the only ones a shut-in tile
+    // can join) or, for an open tile, the first open tile of its kind a path joins.
+    auto firstPartner = [&](int n, int r, int c, const BoardTile* x) {
+        int best = -1;
+        auto beside = [&](int m) {
+            if (best < 0 && m_state[m] != kNoTile && board[m]->kind == x->kind) best = m;
+        };
+        if (r > 0) beside(n - NC);
+        if (c > 0) beside(n - 1);
+        if (c + 1 < NC) beside(n + 1);
+        if (r + 1 < NR) beside(n + NC);
+        if (m_state[n] != kOpenTile) return best;
+        for (int m = m_openHead[x->kind]; m >= 0 && (best < 0 || m < best); m = m_nextOpen[m])
+            if (m != n && joined(m / NC, m % NC, r, c)) return m;
+        return best;
+    };
     const Remainder modRows(static_cast<unsigned>(NR)), modColumns(static_cast<unsigned>(NC));
     for (int draws = 0; draws < kMaxDraws; ++draws) {
         const int r = static_cast<int>(modRows(rnd()));
@@ -517,7 +539,9 @@ bool BoardModel::findHint(int* row1, int* column1, int* row2, int* column2) {
         BoardTile* x = at(r, c);
         if (!x || isBarricade(r, c)) continue;
         int& p = partner[r * NC + c];
-        if (p == -2) {
+        if (p == -2 && lists) {
+            p = firstPartner(r * NC + c, r, c, x);
+        } else if (p == -2) {
             p = -1;
             auto fits = [&](int m) {
                 BoardTile* y = board[m];

@@ -144,6 +144,7 @@ private:
     mutable std::vector<int> m_nextOpen;
     mutable std::vector<std::uint64_t> m_rowReach, m_columnReach;
     int m_openHead[64];
+    bool m_listsOfBoard = false;  // the quick count's lists were last taken from `board`
     enum : signed char { kNoTile = 0, kShutIn = 1, kOpenTile = 2 };
     struct CountEntry {
         int row, column;
