@@ -11,6 +11,7 @@
 #include "engine/Skeleton.h"
 #include "engine/engine.h"
 #include "foundation/tnutils.h"
+#include "scenes/PlayScreen.h"
 #include "scenes/shisen/PlayScene.h"
 #include "scenes/shisen/PlaySceneButtons.h"
 #include "scenes/shisen/PlayScreenParts.h"
@@ -160,7 +161,9 @@ void PlayScene::buildResultPanels() {
         n->setVisible(false);
 }
 
+// A bare scene (no screen built: the engine's own drivers) has no result to show or book.
 void PlayScene::showResultPanel(int type) {
+    if (!m_resultLayer) return;
     getRewardVideoState();
     if (m_resultGoldLabel) m_resultGoldLabel->setString(std::to_string(gold()));
     if (m_resultVideoHot) m_resultVideoHot->setVisible(hotTime());
@@ -249,6 +252,7 @@ void PlayScene::showResultPanel(int type) {
 }
 
 void PlayScene::showVersusResult(int kind) {
+    if (!m_resultLayer) return;
     if (m_resultGoldLabel) m_resultGoldLabel->setString(std::to_string(gold()));
     showObject(m_resultLayer);
     hideObject(m_resultVideoBtn);
@@ -280,10 +284,7 @@ namespace {
 // points were collected; the ad's outcome is not awaited.
 void restart(PlayScene& scene, void (PlayScene::*timer)(float)) {
     SaveData* sd = save();
-    AppManager* a = app();
-    if (a && sd && sd->getReviewClicked() && a->getFullAdPoint() >= 2) {
-        a->setFullAdPoint(0);
-        showFullAd();
+    if (playscreen::spendFullAdBeforeRestart(sd && sd->getReviewClicked())) {
         scene.scheduleOnce(static_cast<engine::TimerSelector>(timer), 0.5f);
         return;
     }

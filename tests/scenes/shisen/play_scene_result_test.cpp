@@ -107,6 +107,24 @@ TEST_F(SsResult, AClearedStageShowsItsPanelAndBooksTheNewStars) {
     }
 }
 
+// The first result of a freshly opened screen crosses the 100 mark once: one bonus, one pass.
+TEST_F(SsResult, TheFirstResultOfAScreenPaysItsBonusOnce) {
+    sd()->setAppDataInt(2, 13, 140);
+    sd()->setSingleStageStarPoint(0, 0, 2, 1);
+    manager->m_saveData_mh->setAppData(0, 1, 500.f);
+    ASSERT_NE(open(0, 2), nullptr);
+    const int effects = sounds("SND_GAME_REWARD");
+    ASSERT_TRUE(finish(true, 3));
+    world->advance(5.f);
+    EXPECT_EQ(points(), 160);
+    EXPECT_EQ(gold(), 600);
+    EXPECT_EQ(text(play->m_resultGoldLabel), "600");
+    EXPECT_EQ(sounds("SND_GAME_REWARD"), effects + 2);
+    EXPECT_NEAR(fillWidth(), ssgauge::fillWidth(160), 0.01f);
+    reloadFromFiles();
+    EXPECT_EQ(gold(), 600);
+}
+
 // A loss draws the gauge where it stood; the next stage is offered only when it is open.
 TEST_F(SsResult, AFailedStageDrawsTheGaugeStillAndOffersOnlyAnOpenNextStage) {
     sd()->setAppDataInt(2, 13, 100);
