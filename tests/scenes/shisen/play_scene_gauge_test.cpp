@@ -164,6 +164,23 @@ TEST_F(SsGauge, TheHudLosesStarsAtTheirMarks) {
     EXPECT_EQ(e->stars, 1);
 }
 
+// Arcade play: the gauge shows the time left and loses no stars.
+TEST_F(SsGauge, TheArcadeTimeGaugeShowsTheTimeLeft) {
+    ASSERT_NE(open(2, 0), nullptr);
+    ASSERT_TRUE(untilPlaying());
+    StageSolver* e = engine();
+    e->pauseGame();
+    auto gaugeWidth = [&] { return static_cast<engine::Sprite*>(play->m_timeGauge)->getTextureRect().size.width; };
+    for (float used : {0.f, 15.f, 60.f, 75.f}) {
+        SCOPED_TRACE(used);
+        e->elapsed = used;
+        world->step();
+        EXPECT_TRUE(visible(play->m_timeGauge));
+        EXPECT_NEAR(gaugeWidth(), ssgauge::remainingFraction(used, e->timeLimit) * 382, 0.01f);
+    }
+    EXPECT_NEAR(gaugeWidth(), 0, 0.01f);
+}
+
 TEST_F(SsGauge, HotTimeMarksFollowTheClockWithinASecond) {
     tutorialsDone();
     ASSERT_NE(open(0, 1), nullptr);
