@@ -51,6 +51,17 @@ inline bool spendFullAdOnExit(bool invitedInPlay, bool reviewHandled) {
     return true;
 }
 
+// The interstitial before a restart from a result: shown once two points were collected and
+// the review prompt was handled; the points are then spent. True when it was shown (the
+// caller restarts 0.5 s later, without awaiting the ad).
+inline bool spendFullAdBeforeRestart(bool reviewHandled) {
+    AppManager* app = AppManager::peekAppManager();
+    if (app == nullptr || !reviewHandled || app->getFullAdPoint() < 2) return false;
+    app->setFullAdPoint(0);
+    showFullAd();
+    return true;
+}
+
 // The screen goes: the game is no longer paused, and a versus game always leaves the match.
 inline void endPlay(bool versus) {
     if (AppManager* app = AppManager::peekAppManager()) app->m_bGamePaused = false;
