@@ -66,7 +66,9 @@ void PlayScene_mh::addGold(int amount) {
 }
 
 // Types 4 (won) and 6 (lost) of a stage or an arcade game.
+// A bare scene (the engine's seam, without a screen) has no result screen and credits nothing.
 void PlayScene_mh::showResultLayer(int type) {
+    if (!m_bConstructed) return;
     AppManager* app = AppManager::peekAppManager();
     ::getRewardVideoState();
     show(m_resultLayer, true);
@@ -158,6 +160,7 @@ void PlayScene_mh::showResultLayer(int type) {
 }
 
 void PlayScene_mh::showTreasureLayer(int) {
+    if (!m_bConstructed) return;
     show(m_resultLayer, true);
     show(m_resultGoldLayer, true);
     show(m_treasureLayer, true);
@@ -169,6 +172,7 @@ void PlayScene_mh::showTreasureLayer(int) {
 
 // Type 7: kind 0 won, 2 lost, 1 neither caption.
 void PlayScene_mh::showMultiResultLayer(int kind) {
+    if (!m_bConstructed) return;
     show(m_resultLayer, true);
     show(m_multiResultLayer, true);
     for (engine::Node* n : {static_cast<engine::Node*>(m_resultVideoBtn), m_resultGoldLayer, m_treasureLayer,

@@ -252,6 +252,28 @@ TEST_F(MhEconomy, ContinueVideoContinuesTheFirstOfferAndALateRewardChangesNothin
     EXPECT_TRUE(shown("stageFailLayer")) << "the result stays";
 }
 
+// The Java side reports a finished video on a thread of its own; the gold is paid on the
+// engine's thread with the next frame, and the result's video button waits for the next video.
+TEST_F(MhEconomy, ResultGoldVideoFromTheJavaThreadPaysOnTheEngineThread) {
+    ASSERT_NE(stagePlay(), nullptr);
+    solver()->endGame(false, false);
+    ASSERT_TRUE(untilState(StageSolver_mh::kFinal, 5.f));
+    javabridge::natives::videoSet(true);
+    world->step(2);
+    ASSERT_TRUE(enabled("resultVideoBtn"));
+    EXPECT_TRUE(shown("resultVideoAni"));
+    setGold(0);
+    ASSERT_TRUE(tap("resultVideoBtn"));
+    EXPECT_FALSE(enabled("resultVideoBtn"));
+    EXPECT_FALSE(shown("resultVideoAni"));
+    testkit::World::runOnOtherThread([] { javabridge::natives::videoReward(5); });
+    EXPECT_EQ(gold(), 0) << "nothing changes off the engine's thread";
+    world->step(2);
+    EXPECT_EQ(gold(), 300);
+    EXPECT_EQ(text("resultGoldLabel"), "300");
+    EXPECT_EQ(goldOnDisk(), 300);
+}
+
 TEST_F(MhEconomy, NoGoldForAContinueOpensTheShopAndAVersusNoticeEndsTheGame) {
     ASSERT_NE(stagePlay(), nullptr);
     setStock(3, 0);

@@ -102,6 +102,11 @@ TEST_F(MhResults, FailedStageOffersNextOnlyWhenTheNextStageIsOpen) {
         EXPECT_EQ(enabled("resultNextBtn"), open);
         EXPECT_EQ(play->m_resultRetryBtn->getNumberOfRunningActions(), 1u) << "retry pulses";
         EXPECT_EQ(gold(), 50);
+        if (!open) {  // the disabled button takes no tap; its handler still refuses a locked stage
+            javabridge::JavaSide::instance().clearCalls();
+            play->OnClick_playerresult_next(nullptr, nullptr, CLICK_EVENT_ENDED, 0, true);
+            EXPECT_EQ(callTexts("makeToast"), std::vector<std::string>{"Last Stage ...|"});
+        }
         tap("resultNextBtn");
         EXPECT_EQ(PlayScene_mh::m_stageIdx, open ? 3 : 2);
         EXPECT_EQ(solver()->state, open ? StageSolver_mh::kReady : StageSolver_mh::kFinal);
