@@ -350,4 +350,24 @@ TEST_F(MhResults, StageClearGiftOnTheFirstClearOfEveryTenthStage) {
     }
 }
 
+// Stage 10 itself is a tutorial stage: past its tutorial, its first clear brings the gift too.
+TEST_F(MhResults, TenthStagePastItsTutorialGivesItsGift) {
+    ASSERT_NE(open(0, 9), nullptr);
+    ASSERT_TRUE(untilState(StageSolver_mh::kIntro));
+    world->back();  // skips the tutorial to the deal
+    ASSERT_TRUE(untilState(StageSolver_mh::kPlay));
+    setStock(4, 0);
+    setGold(0);
+    endAs(true);
+    EXPECT_TRUE(shown("stageResultLayer"));
+    EXPECT_TRUE(shown("stageClearGiftPop"));
+    EXPECT_EQ(text("giftCount1"), "X1");
+    EXPECT_FALSE(shown("giftBox2"));
+    EXPECT_EQ(gold(), 5) << "three stars";
+    ASSERT_TRUE(tap("giftOkBtn"));
+    EXPECT_EQ(stock(4), 1);
+    EXPECT_EQ(static_cast<int>(onDisk()->getAppData(0, 4)), 1);
+    EXPECT_EQ(goldOnDisk(), 5);
+}
+
 }  // namespace
