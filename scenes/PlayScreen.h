@@ -150,20 +150,4 @@ void sendGameEndWait(Screen& screen, int result) {
     }
 }
 
-// The flag picture of a country text: "country/<code>.webp" for 1 to 8 ASCII letters (lower-cased),
-// "country/none.webp" for anything else, so that no outside text steers the path.
-inline std::string countryFlagFile(const std::string& country) {
-    std::string code;
-    bool ok = !country.empty() && country.size() <= 8;
-    for (char c : country) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c < 'a' || c > 'z') {
-            ok = false;
-            break;
-        }
-        code += c;
-    }
-    return "country/" + (ok ? code : std::string("none")) + ".webp";
-}
-
 }  // namespace playscreen
