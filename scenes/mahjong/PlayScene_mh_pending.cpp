@@ -1,6 +1,6 @@
 // Calls into the flows that come with later work on this screen: the item bar and the item
 // purchase, the continue offer and the rewarded videos, the treasure and the stage-clear gift,
-// the result panels, and versus play (mini boards, the opponent's rematch). Until then each
+// and the result panels. Until then each
 // has a neutral body: the button takes no touch, the overlay stays hidden, nothing changes.
 #include "scenes/mahjong/PlayScene_mh.h"
 
@@ -27,8 +27,6 @@ MH_NO_TOUCH(OnClick_playerresult_next)
 MH_NO_TOUCH(onClick_GoShare)
 MH_NO_TOUCH(OnClick_arcaderesult_menu)
 MH_NO_TOUCH(OnClick_arcaderesult_retry)
-MH_NO_TOUCH(OnClick_multiresult_menu)
-MH_NO_TOUCH(OnClick_multiresult_retry)
 
 #undef MH_NO_TOUCH
 
@@ -36,11 +34,3 @@ void PlayScene_mh::showResultLayer(int) {}
 void PlayScene_mh::showTreasureLayer(int) {}
 void PlayScene_mh::showMultiResultLayer(int) {}
 void PlayScene_mh::closeStageClearGiftPop() {}
-void PlayScene_mh::initMultiMyBoard() {}
-void PlayScene_mh::initOppBoard() {}
-void PlayScene_mh::setOppRetry(bool) {}
-void PlayScene_mh::removeOppBlockSprite(int, int, int) {}
-void PlayScene_mh::addMultiMyBlockSprite(int, int, int) {}
-void PlayScene_mh::removeMultiMyBlockSprite(int, int, int) {}
-void PlayScene_mh::reFreshOppBoard() {}
-void PlayScene_mh::reFreshMultiMyBoard() {}
