@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +71,26 @@ public:
                 return cond();
             },
             simSeconds, wallSeconds);
+    }
+
+    // Services the peer and steps the world only while a game message waits in the manager's
+    // queue, so that simulated time moves little while the network is waited for.
+    bool pump(testkit::World* world, const std::function<bool()>& cond, double wallSeconds = 10.0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (peer) peer->service();
+            if (cond()) return true;
+            bool queued;
+            {
+                std::lock_guard<std::mutex> lock(AppManager::msglock);
+                queued = !AppManager::s_tnPlayGameMessageArr.empty();
+            }
+            if (queued)
+                world->step(1);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return cond();
     }
 
     // Services the peer without stepping the world (simulated time stands still).

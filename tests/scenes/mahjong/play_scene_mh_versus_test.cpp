@@ -145,7 +145,8 @@ TEST_F(MhVersus, TheBoardMakerOffersTheMapAtOnceThenAfterOneSecondAndEveryHalfSe
     } rows[] = {{0.0, 1}, {0.95, 1}, {1.05, 2}, {1.45, 2}, {1.55, 3}, {2.05, 4}};
     for (const auto& row : rows) {
         world->advance(static_cast<float>(startedAt + row.t - world->simTime()));
-        vs.settle();
+        vs.wait([&] { return vs.count("mg_int") >= row.offers; });
+        vs.settle(0.15);
         EXPECT_EQ(vs.count("mg_int"), row.offers) << row.t;
     }
     const int map = vs.sent("mg_int")[0]["map1"].asInt();
