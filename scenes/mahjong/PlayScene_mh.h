@@ -383,3 +383,7 @@ private:
     // A set-up that dealt nothing while the screen was being built: leave once it is shown.
     bool m_bLeaveOnEntry;
 };
+
+// Two versus message texts ordered by their "ti" member (missing: 0); true when either text does
+// not parse.
+bool CompareTickIncSort(const std::string& a, const std::string& b);

@@ -485,3 +485,9 @@ void PlayScene_mh::onPingErrorEndNoClicked() {
     if (m_gamemode == 1) leaveMatchCommand();
     leaveToMenu();
 }
+
+bool CompareTickIncSort(const std::string& a, const std::string& b) {
+    Json::Value ma, mb;
+    if (!msgjson::parse(a, ma) || !msgjson::parse(b, mb)) return true;
+    return msgjson::intMember(ma, "ti") < msgjson::intMember(mb, "ti");
+}

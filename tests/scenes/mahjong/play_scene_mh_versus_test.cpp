@@ -495,6 +495,54 @@ TEST_F(MhVersus, AnErrorShowsItsTextVerbatimAndARunningGameGoesOn) {
     EXPECT_TRUE(world->stepUntil([&] { return world->runningLayer<MenuScene>() != nullptr; }, 10.f));
 }
 
+// Every phase of a game against a person ends cleanly when the opponent leaves or the
+// connection drops: the popup shows, only a running game counts as won, and OK leads to the menu.
+TEST_F(MhVersus, LeavingAndLostConnectionsEndEveryPhaseWithTheirPopup) {
+    enum Phase { kWaiting, kCountDown, kPlaying, kEndWait, kOver };
+    const char* const phaseNames[] = {"waiting", "count-down", "playing", "end wait", "over"};
+    for (const bool left : {true, false}) {
+        for (int phase = kWaiting; phase <= kOver; ++phase) {
+            SCOPED_TRACE(std::string(left ? "opponent left, " : "connection lost, ") + phaseNames[phase]);
+            if (play) {
+                world->run(engine::Scene::create());
+                world->step(2);
+                vs.stop();
+                vs.start();
+                commands.clear();
+            }
+            if (phase == kWaiting) {
+                matched();
+                ASSERT_NE(openVersus(false), nullptr);
+            } else {
+                loadedGuest();
+                if (phase >= kPlaying) {
+                    ASSERT_TRUE(vs.until(world.get(), [&] { return solver()->state == StageSolver_mh::kPlay; }));
+                }
+                if (phase == kEndWait) solver()->endGame(true, false);
+                if (phase == kOver) {
+                    Json::Value over = msg("mg_end_w");
+                    over["result"] = 1;
+                    vs.say(over);
+                    ASSERT_TRUE(vs.until(world.get(), [&] { return solver()->state == StageSolver_mh::kFinal; }));
+                }
+            }
+            const int wins = manager->m_saveData_mh->getWin();
+            const char* pop = left ? "oppOutPop" : "roomDisconnectedPop";
+            if (left)
+                ASSERT_TRUE(vs.peer->leave());
+            else
+                versustest::VersusPeer::roomEvent("disconroom");
+            // Simulated time moves only as messages arrive: the count-down is still running.
+            ASSERT_TRUE(vs.pump(world.get(), [&] { return popup(pop) != nullptr; }));
+            world->advance(1.f);
+            EXPECT_EQ(manager->m_saveData_mh->getWin(), wins + (left && phase == kPlaying ? 1 : 0));
+            EXPECT_EQ(play->m_bOppLeft, left);
+            ASSERT_TRUE(tapPopupButton(pop, "common/mh/btn_ok.webp"));
+            EXPECT_TRUE(world->stepUntil([&] { return world->runningLayer<MenuScene>() != nullptr; }, 10.f));
+        }
+    }
+}
+
 // ---------------------------------------------------------------- the computer opponent
 
 TEST_F(MhVersus, TheComputerOpponentPlaysAtOnceOnItsMiniBoardAndIgnoresRoomEvents) {
@@ -529,6 +577,14 @@ TEST(MhLinkRating, ReplyTimesRateTheLink) {
         int rating;
     } rows[] = {{0, 4}, {500, 4}, {501, 3}, {1000, 3}, {3000, 2}, {5000, 1}, {5001, 0}};
     for (const auto& r : rows) EXPECT_EQ(PlayScene_mh::linkRatingFor(r.ms), r.rating) << r.ms;
+}
+
+TEST(MhTurnOrder, TextsCompareByTheirTurnIndex) {
+    EXPECT_TRUE(CompareTickIncSort("{\"ti\":1}", "{\"ti\":2}"));
+    EXPECT_FALSE(CompareTickIncSort("{\"ti\":2}", "{\"ti\":1}"));
+    EXPECT_TRUE(CompareTickIncSort("{}", "{\"ti\":1}"));
+    EXPECT_TRUE(CompareTickIncSort("not json", "{\"ti\":1}"));
+    EXPECT_TRUE(CompareTickIncSort("{\"ti\":9}", "{"));
 }
 
 }  // namespace

@@ -297,6 +297,23 @@ TEST_F(LobbyTest, RoomEventsAndErrorsCloseTheLobbyWithTheirPopups) {
     }
 }
 
+TEST_F(LobbyTest, AnErrorAfterTheExchangeCancelsTheStart) {
+    ASSERT_TRUE(openLobby());
+    ASSERT_TRUE(peerJoined());
+    vs.say(msg("sendmydata"));
+    Json::Value data = msg("sendsavedata");
+    data["ver"] = 1;
+    vs.say(data);
+    vs.say(msg("sendsavedata_a"));
+    ASSERT_TRUE(vs.pump(world.get(), [&] { return menu->m_bMultiStarting; }));
+    versustest::VersusPeer::deliver("onerror", "lost");
+    ASSERT_TRUE(vs.pump(world.get(), [&] { return popup("lobbyErrorPop") != nullptr; }));
+    world->advance(3.f);
+    EXPECT_EQ(world->runningLayer<MenuScene>(), menu);
+    EXPECT_FALSE(world->isShown(menu->m_popBack));
+    EXPECT_EQ(popText("lobbyErrorPop"), "\n[lost]");
+}
+
 TEST_F(LobbyTest, CancelAppearsOnceConnectedAndLeavesTheMatch) {
     ASSERT_TRUE(buildMenu());
     ASSERT_TRUE(world->tapNode(menu->m_multiBtn));
