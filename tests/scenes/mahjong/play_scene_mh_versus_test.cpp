@@ -425,6 +425,40 @@ TEST_F(MhVersusEnded, ThisPlayerAsksFirstOncePerResultAndTheOpponentsAnswerResta
     EXPECT_EQ(popup("retryQuestPop"), nullptr);
 }
 
+TEST_F(MhVersusEnded, SearchAgainLeavesTheMatchAndReopensTheLobbyAfterTwoAndAHalfSeconds) {
+    ended();
+    EXPECT_FALSE(play->OnClick_multiresult_research(nullptr, nullptr, CLICK_EVENT_ENDED, 0, false));
+    ASSERT_TRUE(play->OnClick_multiresult_research(nullptr, nullptr, CLICK_EVENT_ENDED, 0, true));
+    EXPECT_TRUE(manager->m_bResearchMatch);
+    EXPECT_TRUE(shown("spinner") || world->isShown(play->m_spinnerLayer));
+    EXPECT_FALSE(play->isTouchSwitchOn());
+    const int state = PhotonManager::getInstance()->getState();
+    EXPECT_TRUE(state == PhotonManager::STATE_LEAVING || state == PhotonManager::STATE_FINISHED ||
+                state == PhotonManager::STATE_IDLE)
+        << state;
+    world->advance(2.4f);
+    EXPECT_EQ(manager->m_loadingLayer->m_target, LOADING_IDLE);
+    EXPECT_EQ(world->runningLayer<PlayScene_mh>(), play);
+    world->advance(0.2f);
+    // Loading the menu, or already fading over to it.
+    EXPECT_TRUE(manager->m_loadingLayer->m_target == LOADING_MENU || world->runningLayer<PlayScene_mh>() == nullptr);
+    ASSERT_TRUE(world->stepUntil([&] { return world->runningLayer<MenuScene>() != nullptr; }, 10.f));
+    MenuScene* menu = world->runningLayer<MenuScene>();
+    EXPECT_TRUE(world->isShown(menu->m_multiPop));  // the menu searches again
+    EXPECT_FALSE(manager->m_bResearchMatch);
+}
+
+TEST_F(MhVersusEnded, MenuLeavesTheMatchAtOnce) {
+    ended();
+    ASSERT_TRUE(play->OnClick_multiresult_menu(nullptr, nullptr, CLICK_EVENT_ENDED, 0, true));
+    EXPECT_EQ(manager->m_loadingLayer->m_target, LOADING_MENU);
+    EXPECT_FALSE(play->isTouchSwitchOn());
+    const int state = PhotonManager::getInstance()->getState();
+    EXPECT_TRUE(state == PhotonManager::STATE_LEAVING || state == PhotonManager::STATE_FINISHED ||
+                state == PhotonManager::STATE_IDLE)
+        << state;
+}
+
 TEST_F(MhVersus, ARematchAskedWhileThisGameRunsShowsNothing) {
     playing();
     vs.say(msg("mg_rty"));
