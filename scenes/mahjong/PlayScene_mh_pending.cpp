@@ -1,6 +1,6 @@
 // Calls into the flows that come with later work on this screen: the item bar and the item
 // purchase, the continue offer and the rewarded videos, the treasure and the stage-clear gift,
-// and the result panels. Until then each
+// the result panels, and versus play (mini boards, the opponent's rematch). Until then each
 // has a neutral body: the button takes no touch, the overlay stays hidden, nothing changes.
 #include "scenes/mahjong/PlayScene_mh.h"
 

@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "board/StageData_mh.h"
 #include "board/StageSolver_mh.h"
 #include "bridge/JavaCalls.h"
 #include "bridge/TnPlayGameMessage.h"
