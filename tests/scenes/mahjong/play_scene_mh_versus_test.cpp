@@ -613,6 +613,32 @@ TEST(MhLinkRating, ReplyTimesRateTheLink) {
     for (const auto& r : rows) EXPECT_EQ(PlayScene_mh::linkRatingFor(r.ms), r.rating) << r.ms;
 }
 
+// The link test (nothing starts it): four pings may go unanswered; the fifth attempt gives up
+// with the link-error popup; an answer rates the link by its reply time.
+TEST_F(MhVersus, UnansweredPingsEndInTheLinkErrorPopup) {
+    ASSERT_NE(openVersus(true, true), nullptr);
+    EXPECT_EQ(play->m_linkRating, 4);
+    for (int i = 1; i <= 4; ++i) {
+        play->sendPingMessage();
+        EXPECT_EQ(play->m_missedPings, i);
+        EXPECT_FALSE(play->m_bPingAnswered);
+    }
+    EXPECT_EQ(popup("pingErrorPop"), nullptr);
+    manager->m_clockMs = play->m_pingSentMs + 2500;
+    play->checkPingAckMessage();
+    EXPECT_EQ(play->m_linkRating, 2);
+    EXPECT_EQ(play->m_missedPings, 0);
+    for (int i = 0; i < 4; ++i) play->sendPingMessage();
+    play->m_bPingAnswered = false;
+    play->sendPingMessage();
+    ASSERT_NE(popup("pingErrorPop"), nullptr);
+    EXPECT_EQ(popText("pingErrorPop"), keyText("pingerror"));
+    EXPECT_EQ(play->m_linkRating, 0);
+    EXPECT_EQ(play->m_missedPings, 0);
+    ASSERT_TRUE(tapPopupButton("pingErrorPop", "common/mh/btn_no.webp"));
+    EXPECT_TRUE(world->stepUntil([&] { return world->runningLayer<MenuScene>() != nullptr; }, 10.f));
+}
+
 TEST(MhTurnOrder, TextsCompareByTheirTurnIndex) {
     EXPECT_TRUE(CompareTickIncSort("{\"ti\":1}", "{\"ti\":2}"));
     EXPECT_FALSE(CompareTickIncSort("{\"ti\":2}", "{\"ti\":1}"));

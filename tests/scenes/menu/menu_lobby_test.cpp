@@ -314,6 +314,17 @@ TEST_F(LobbyTest, AnErrorAfterTheExchangeCancelsTheStart) {
     EXPECT_EQ(popText("lobbyErrorPop"), "\n[lost]");
 }
 
+TEST_F(LobbyTest, AnInvitationIsAcknowledgedOnceTheSignInOneFirst) {
+    ASSERT_TRUE(buildMenu());
+    manager->m_bLoginInvited = manager->m_bInvited = true;
+    EXPECT_TRUE(menu->checkGoogleInvite());
+    EXPECT_FALSE(manager->m_bLoginInvited);
+    EXPECT_TRUE(manager->m_bInvited);
+    EXPECT_TRUE(menu->checkGoogleInvite());
+    EXPECT_FALSE(manager->m_bInvited);
+    EXPECT_FALSE(menu->checkGoogleInvite());
+}
+
 TEST_F(LobbyTest, CancelAppearsOnceConnectedAndLeavesTheMatch) {
     ASSERT_TRUE(buildMenu());
     ASSERT_TRUE(world->tapNode(menu->m_multiBtn));
