@@ -432,10 +432,8 @@ TEST_F(MhVersusEnded, SearchAgainLeavesTheMatchAndReopensTheLobbyAfterTwoAndAHal
     EXPECT_TRUE(manager->m_bResearchMatch);
     EXPECT_TRUE(shown("spinner") || world->isShown(play->m_spinnerLayer));
     EXPECT_FALSE(play->isTouchSwitchOn());
-    const int state = PhotonManager::getInstance()->getState();
-    EXPECT_TRUE(state == PhotonManager::STATE_LEAVING || state == PhotonManager::STATE_FINISHED ||
-                state == PhotonManager::STATE_IDLE)
-        << state;
+    // The transport reports the end of the left connection while the scene waits.
+    ASSERT_TRUE(vs.wait([&] { return PhotonManager::getInstance()->getState() == PhotonManager::STATE_FINISHED; }));
     world->advance(2.4f);
     EXPECT_EQ(manager->m_loadingLayer->m_target, LOADING_IDLE);
     EXPECT_EQ(world->runningLayer<PlayScene_mh>(), play);
