@@ -425,6 +425,20 @@ TEST_F(MhVersusEnded, ThisPlayerAsksFirstOncePerResultAndTheOpponentsAnswerResta
     EXPECT_EQ(popup("retryQuestPop"), nullptr);
 }
 
+TEST_F(MhVersusEnded, BothAskingAtOnceRestartWithoutTheQuestion) {
+    ended();
+    vs.say(msg("mg_rty"));
+    // The opponent's request is on its way (queued, not yet handled) when this player asks.
+    ASSERT_TRUE(vs.wait([&] {
+        std::lock_guard<std::mutex> lock(AppManager::msglock);
+        return !AppManager::s_tnPlayGameMessageArr.empty();
+    }));
+    ASSERT_TRUE(play->OnClick_multiresult_retry(nullptr, nullptr, CLICK_EVENT_ENDED, 0, true));
+    ASSERT_TRUE(vs.until(world.get(), [&] { return solver()->state == StageSolver_mh::kVersusWait; }));
+    EXPECT_EQ(popup("retryQuestPop"), nullptr);
+    ASSERT_TRUE(vs.wait([&] { return vs.count("mg_rty") == 1; }));
+}
+
 TEST_F(MhVersusEnded, SearchAgainLeavesTheMatchAndReopensTheLobbyAfterTwoAndAHalfSeconds) {
     ended();
     EXPECT_FALSE(play->OnClick_multiresult_research(nullptr, nullptr, CLICK_EVENT_ENDED, 0, false));
