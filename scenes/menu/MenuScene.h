@@ -259,6 +259,8 @@ public:
     engine::Sprite* m_hotTimeBanner;
     float m_hotTimeAcc;
     bool m_bMatchConnected, m_bMultiStarting, m_bOppDataReceived, m_bMyDataAcked;
+    // The lobby left its match: the end report of that connection is not news to the player.
+    bool m_bMatchLeft = false;
     bool m_bLoginRequested;
     int m_afterLoginAction;  // -1 nothing, 0 versus lobby, 1 achievements, 2 leaderboards
     bool m_bMsgPopOpen;

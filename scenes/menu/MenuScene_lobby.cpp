@@ -129,6 +129,7 @@ void MenuScene::openLobbyFromButton() {
 
 void MenuScene::showMultiUi() {
     m_bMatchConnected = false;
+    m_bMatchLeft = false;
     if (m_optionPanel) hideOptionEnd();
     if (m_gplusPanel) hideGplusEnd();
     if (m_popBack) m_popBack->setVisible(true);
@@ -223,6 +224,7 @@ bool MenuScene::onClick_MultiPopClose(engine::Ref*, engine::Touch*, tagCLICK_EVE
 
 void MenuScene::leaveMatch() {
     unschedule(ENGINE_TIMER(MenuScene::checkinitGameAckMessage));
+    m_bMatchLeft = true;
     command("leavematch");
 }
 
@@ -234,6 +236,7 @@ void MenuScene::cancelLobbyTimers() {
 
 // The lobby closes after a room event or an error: the backdrop goes, nothing is pending.
 void MenuScene::closeLobby() {
+    m_bMatchLeft = true;
     if (m_popBack) m_popBack->setVisible(false);
     setTouchInput(true);
     cancelLobbyTimers();
@@ -265,7 +268,11 @@ void MenuScene::onSetData(std::string text) {
     Json::Value m;
     if (!msgjson::parse(text, m)) return;
     const std::string com = msgjson::stringMember(m, "setdatacom");
+    // After this side left, the transport still reports the end of that connection; it closes
+    // nothing and shows nothing.
     const bool computer = PlayScene_mh::m_bMultiAiPlayer;
+    const bool ended = iequals(com, "disconroom") || iequals(com, "oppout") || iequals(com, "myoutend");
+    if (ended && m_bMatchLeft) return;
     if (iequals(com, "createroom")) {
         scheduleOnce(ENGINE_TIMER(MenuScene::doMultiAi), kAiFallbackDelay);
     } else if (iequals(com, "conserver")) {
@@ -316,6 +323,7 @@ void MenuScene::onMessage(std::string text) {
             }
         } else if (ver > 1) {
             command("leavematch");
+            m_bMatchLeft = true;
             unschedule(ENGINE_TIMER(MenuScene::checkinitGameAckMessage));
             setTouchInput(true);
             showLobbyPopup("protocolVersionPop", keyText("gameprotocolversionerror"), 640, 0.65f);

@@ -253,9 +253,12 @@ TEST_F(LobbyTest, ANewerProtocolLeavesTheMatchWithItsPopupAndAnOlderOneIsIgnored
     EXPECT_EQ(popText("protocolVersionPop"), keyText("gameprotocolversionerror"));
     EXPECT_EQ(manager->m_oppInfo->m_win, 0);  // the older record stored nothing
     popup("protocolVersionPop")->OnClick_Hide_End();
-    world->advance(0.2f);
+    // The left connection's end report closes nothing: the player closes the lobby with cancel.
+    ASSERT_TRUE(vs.wait([&] { return PhotonManager::getInstance()->getState() == PhotonManager::STATE_FINISHED; }));
+    world->advance(1.f);
     EXPECT_TRUE(touchOn());
-    EXPECT_TRUE(lobbyShown());  // the player closes it with cancel
+    EXPECT_TRUE(lobbyShown());
+    EXPECT_TRUE(menu->m_upperLayers.empty());
     const int state = PhotonManager::getInstance()->getState();
     EXPECT_TRUE(state == PhotonManager::STATE_LEAVING || state == PhotonManager::STATE_FINISHED ||
                 state == PhotonManager::STATE_IDLE)
@@ -295,6 +298,22 @@ TEST_F(LobbyTest, RoomEventsAndErrorsCloseTheLobbyWithTheirPopups) {
         EXPECT_TRUE(touchOn());
         EXPECT_FALSE(menu->isScheduled(ENGINE_TIMER(MenuScene::doMultiAi)));
     }
+}
+
+TEST_F(LobbyTest, TheOpponentLeavingShowsOnePopupAndTheConnectionsEndNoSecond) {
+    ASSERT_TRUE(openLobby());
+    ASSERT_TRUE(peerJoined());
+    vs.say(msg("sendmydata"));
+    ASSERT_TRUE(vs.pump(world.get(), [&] { return vs.count("sendsavedata") >= 1; }));
+    ASSERT_TRUE(vs.peer->leave());
+    ASSERT_TRUE(vs.pump(world.get(), [&] { return popup("lobbyOppOutPop") != nullptr; }));
+    EXPECT_FALSE(world->isShown(menu->m_popBack));
+    ASSERT_TRUE(vs.wait([&] { return PhotonManager::getInstance()->getState() == PhotonManager::STATE_FINISHED; }));
+    world->advance(1.f);
+    EXPECT_EQ(popup("lobbyDisconnectedPop"), nullptr);
+    EXPECT_EQ(menu->m_upperLayers.size(), 1u);
+    // The resend of this player's record stopped with the lobby.
+    EXPECT_FALSE(menu->isScheduled(ENGINE_TIMER(MenuScene::checkinitGameAckMessage)));
 }
 
 TEST_F(LobbyTest, AnErrorAfterTheExchangeCancelsTheStart) {
@@ -338,6 +357,11 @@ TEST_F(LobbyTest, CancelAppearsOnceConnectedAndLeavesTheMatch) {
     world->step(2);
     EXPECT_FALSE(world->isShown(menu->m_popBack));
     EXPECT_FALSE(menu->isScheduled(ENGINE_TIMER(MenuScene::doMultiAi)));
+    // The transport's report of the connection's end is no news after cancel.
+    ASSERT_TRUE(vs.wait([&] { return PhotonManager::getInstance()->getState() == PhotonManager::STATE_FINISHED; }));
+    world->advance(1.f);
+    EXPECT_EQ(popup("lobbyDisconnectedPop"), nullptr);
+    EXPECT_TRUE(menu->m_upperLayers.empty());
     const int state = PhotonManager::getInstance()->getState();
     EXPECT_TRUE(state == PhotonManager::STATE_LEAVING || state == PhotonManager::STATE_FINISHED ||
                 state == PhotonManager::STATE_IDLE)
