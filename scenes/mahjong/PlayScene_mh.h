@@ -248,6 +248,9 @@ public:
         void (*react)(PlayScene_mh&, const Json::Value&);
     };
     static const VersusReaction* versusReactions(int* count);
+    // This scene's match is over (left, or ended by a room event): the transport's later report
+    // of the same connection's end shows nothing more.
+    bool m_bMatchOver = false;
 
     std::string typeNameForTests() const override { return "PlayScene_mh"; }
 
@@ -375,6 +378,7 @@ private:
     void onOppEndWait(const Json::Value& message);
     void showVersusPopup(const char* name, const std::string& text, SEL_PopLayerFunc ok);
     bool multiResultClick(tagCLICK_EVENT_ID event, bool inside, void (PlayScene_mh::*then)());
+    void leaveMatchCommand();
     void fillMiniBoard(engine::Node* board, std::vector<engine::Node*>* list);
     void freeMiniBoardTags();
 

@@ -35,11 +35,6 @@ void message(const char* cmd) {
     PlayScene_mh::sendVersusMessage(m);
 }
 
-void leaveMatchCommand() {
-    Json::Value leave(Json::objectValue);
-    leave["cmd"] = "leavematch";
-    tnPlayGameMessage(leave);
-}
 
 // A string-key text as the popups show it; never used as a format.
 std::string popText(std::string text) {
@@ -56,6 +51,13 @@ std::string keyText(const char* key) {
 }  // namespace
 
 // ---------------------------------------------------------------- sends
+
+void PlayScene_mh::leaveMatchCommand() {
+    m_bMatchOver = true;
+    Json::Value leave(Json::objectValue);
+    leave["cmd"] = "leavematch";
+    tnPlayGameMessage(leave);
+}
 
 void PlayScene_mh::sendVersusMessage(const Json::Value& message) { playscreen::sendVersusMessage(message); }
 
@@ -248,12 +250,15 @@ void PlayScene_mh::onSetData(std::string text) {
     if (!msgjson::parse(text, m)) return;
     if (m_gamemode != 1 || m_bMultiAiPlayer) return;
     const std::string com = msgjson::stringMember(m, "setdatacom");
+    if (iequals(com, "oppout")) m_bOppLeft = true;
+    if ((iequals(com, "disconroom") || iequals(com, "oppout")) && m_bMatchOver) return;
     if (iequals(com, "disconroom")) {
+        m_bMatchOver = true;
         m_solver->stopGame();
         showVersusPopup("roomDisconnectedPop", keyText("roomdisconnected"),
                         static_cast<SEL_PopLayerFunc>(&PlayScene_mh::OnClick_Quit_End));
     } else if (iequals(com, "oppout")) {
-        m_bOppLeft = true;
+        m_bMatchOver = true;
         const bool running = m_solver->isRunning;
         m_solver->stopGame();
         // The engine's end bookkeeping books the one win (and sends its scores).

@@ -451,6 +451,7 @@ TEST_F(MhVersusEnded, SearchAgainLeavesTheMatchAndReopensTheLobbyAfterTwoAndAHal
     world->advance(2.4f);
     EXPECT_EQ(manager->m_loadingLayer->m_target, LOADING_IDLE);
     EXPECT_EQ(world->runningLayer<PlayScene_mh>(), play);
+    EXPECT_EQ(popup("roomDisconnectedPop"), nullptr);  // it left on purpose
     world->advance(0.2f);
     // Loading the menu, or already fading over to it.
     EXPECT_TRUE(manager->m_loadingLayer->m_target == LOADING_MENU || world->runningLayer<PlayScene_mh>() == nullptr);
@@ -583,6 +584,15 @@ TEST_F(MhVersus, LeavingAndLostConnectionsEndEveryPhaseWithTheirPopup) {
             world->advance(1.f);
             EXPECT_EQ(manager->m_saveData_mh->getWin(), wins + (left && phase == kPlaying ? 1 : 0));
             EXPECT_EQ(play->m_bOppLeft, left);
+            // The transport's later report of the connection's end adds no second popup.
+            if (left) {
+                ASSERT_TRUE(vs.wait(
+                    [&] { return PhotonManager::getInstance()->getState() == PhotonManager::STATE_FINISHED; }));
+            } else {
+                versustest::VersusPeer::roomEvent("disconroom");
+            }
+            world->advance(0.5f);
+            EXPECT_EQ(play->m_upperLayers.size(), 1u);
             ASSERT_TRUE(tapPopupButton(pop, "common/mh/btn_ok.webp"));
             EXPECT_TRUE(world->stepUntil([&] { return world->runningLayer<MenuScene>() != nullptr; }, 10.f));
         }
