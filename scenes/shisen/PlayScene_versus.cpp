@@ -1,0 +1,346 @@
+// The versus branches of the Shisen-sho screen: the board maker's set-up with its "mg_int"
+// resend, the opponent's messages and room events, the end exchange with draws and the
+// time-over rule, the two mini boards, and the versus no-gold overlay and popup.
+#include <algorithm>
+#include <string>
+
+#include "board/StageData.h"
+#include "board/StageSolver.h"
+#include "bridge/JavaCalls.h"
+#include "bridge/TnPlayGameMessage.h"
+#include "core/AppManager.h"
+#include "core/MessageJson.h"
+#include "engine/engine.h"
+#include "foundation/PopLayer.h"
+#include "foundation/tnutils.h"
+#include "scenes/PlayScreen.h"
+#include "scenes/shisen/PlayScene.h"
+#include "scenes/shisen/PlayScreenParts.h"
+
+namespace {
+
+void sound(const char* key) {
+    if (AppManager* app = AppManager::peekAppManager()) app->playSoundEffect(key);
+}
+
+// Mini-board tiles carry their cell as tag: column, row, floor 0.
+int cellTag(int floor, int row, int column) { return (floor << 12) | (row << 6) | column; }
+
+bool isCmd(const std::string& cmd, const char* name) { return tnutils::iequals(cmd, name); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- set-up
+
+// The board maker's set-up. Against the computer the map is drawn among the versus maps (the
+// first when there are none) and play starts with the simulated opponent; against a human the
+// map index goes to the peer in "mg_int", resent until answered.
+void PlayScene::startVersusSetUp() {
+    AppManager* app = AppManager::peekAppManager();
+    m_bVersusStarted = false;
+    m_lastTurnIndex = 0;
+    if (m_solver) {
+        m_solver->m_bMyRetry = false;
+        m_solver->m_bOppRetry = false;
+        m_solver->m_bOppGaveUp = false;
+        m_solver->decided = true;
+    }
+    const bool host = app && app->m_bHost && *app->m_bHost;
+    if (!m_solver || !host) return;
+    if (!m_bMultiAiPlayer) {
+        m_solver->multiMapIndex = static_cast<int>(tnutils::rand() % 10u);
+        sendVersusMessage([&] {
+            Json::Value m(Json::objectValue);
+            m["cmd"] = "mg_int";
+            m["map1"] = m_solver->multiMapIndex;
+            return m;
+        }());
+        schedule(ENGINE_TIMER(PlayScene::checkinitGameAckMessage), 1.0f);
+        return;
+    }
+    const int maps = app->m_multiStageCount;
+    const int map = maps > 0 ? static_cast<int>(tnutils::rand() % static_cast<unsigned>(maps)) : 0;
+    if (!loadVersusMap(map)) return;
+    m_solver->aiActive = true;
+    m_solver->m_bOppRetry = false;
+}
+
+// Resend of the board maker's "mg_int": first after 1 s, then every 0.5 s until answered.
+void PlayScene::checkinitGameAckMessage(float) {
+    unschedule(ENGINE_TIMER(PlayScene::checkinitGameAckMessage));
+    if (m_bMultiAiPlayer || !m_solver) return;
+    Json::Value m(Json::objectValue);
+    m["cmd"] = "mg_int";
+    m["map1"] = m_solver->multiMapIndex;
+    sendVersusMessage(m);
+    schedule(ENGINE_TIMER(PlayScene::checkinitGameAckMessage), 0.5f);
+}
+
+// Loads versus map `map`, fills both mini boards and sets the counters; false (and back to
+// the menu) when the map deals nothing.
+bool PlayScene::loadVersusMap(int map) {
+    m_solver->multiMapIndex = map;
+    m_stageIdx = map;
+    m_solver->resetGame();
+    if (!m_solver->hasLayout()) {
+        leaveWithoutLayout();
+        return false;
+    }
+    fillMiniBoard(m_myMiniBoard, m_myBoardTiles);
+    fillMiniBoard(m_oppMiniBoard, m_oppBoardTiles);
+    if (m_oppMiniBoard) {
+        m_oppMiniBoard->stopAllActions();
+        m_oppMiniBoard->setColor(engine::Color3B(255, 255, 255));
+    }
+    m_solver->m_bOppBoardTinted = false;
+    m_solver->multiTileTotal = m_solver->myRemaining = m_solver->oppRemaining = m_solver->remaining;
+    m_solver->changeState(StageSolver::kReady);
+    return true;
+}
+
+// ---------------------------------------------------------------- mini boards
+
+namespace {
+
+engine::Node* miniTiles(engine::Node* board) {
+    if (!board) return nullptr;
+    engine::Node* holder = board->getChildByName("miniTiles");
+    if (!holder) {
+        holder = engine::Node::create();
+        holder->setName("miniTiles");
+        holder->setAnchorPoint(engine::Vec2(0, 0));
+        board->addChild(holder);
+    }
+    return holder;
+}
+
+void dropMiniTiles(std::vector<engine::Node*>& tiles) {
+    for (engine::Node* t : tiles) {
+        t->removeFromParent();
+        t->release();
+    }
+    tiles.clear();
+}
+
+}  // namespace
+
+bool PlayScene::fillMiniBoard(engine::Node* board, std::vector<engine::Node*>& tiles) {
+    dropMiniTiles(tiles);
+    engine::Node* holder = miniTiles(board);
+    if (!holder || !m_solver) return false;
+    holder->removeAllChildren();
+    const int W = m_solver->NC, H = m_solver->NR;
+    if (W <= 0 || H <= 0) return false;
+    const float a = 10.0f * W - 19, b = 13.0f * H - 25;
+    const float s = (a > 0 && b > 0) ? std::min(88.0f / a, 106.0f / b) : 1.0f;
+    m_miniBoardScale = s;
+    holder->setPosition((88 - s * a) * 0.5f + 14, (106 - s * b) * 0.5f + 25);
+    holder->setScale(s);
+    for (int row = H - 1; row >= 0; --row)
+        for (int column = W - 1; column >= 0; --column) {
+            const size_t i = static_cast<size_t>(row * W + column);
+            if (i < m_solver->cellTypes.size() && m_solver->cellTypes[i] == 1) addMiniTile(board, tiles, 0, row, column);
+        }
+    return true;
+}
+
+void PlayScene::addMiniTile(engine::Node* board, std::vector<engine::Node*>& tiles, int floor, int row, int column) {
+    engine::Node* holder = miniTiles(board);
+    if (!holder || !m_solver) return;
+    const int W = m_solver->NC, H = m_solver->NR;
+    engine::Sprite* t = ssparts::image("game/mini_card.webp", "miniTile");
+    t->setPosition(10.0f * column - 5, 13.0f * (H - row) - 25);
+    t->setTag(cellTag(floor, row, column));
+    holder->addChild(t, W * (row + 1) - column);
+    t->retain();  // the list holds its tiles
+    tiles.push_back(t);
+}
+
+void PlayScene::removeMiniTile(std::vector<engine::Node*>& tiles, int floor, int row, int column) {
+    const int tag = cellTag(floor, row, column);
+    auto it = std::find_if(tiles.begin(), tiles.end(), [tag](engine::Node* n) { return n->getTag() == tag; });
+    if (it == tiles.end()) return;
+    (*it)->removeFromParent();
+    (*it)->release();
+    tiles.erase(it);
+}
+
+void PlayScene::removeOppAllBlock() {
+    dropMiniTiles(m_oppBoardTiles);
+    if (m_oppMiniBoard) {
+        m_oppMiniBoard->stopAllActions();
+        m_oppMiniBoard->setColor(engine::Color3B(255, 255, 255));
+    }
+}
+
+void PlayScene::removeOppBlockSprite(int floor, int row, int column) { removeMiniTile(m_oppBoardTiles, floor, row, column); }
+void PlayScene::addMultiMyBlockSprite(int floor, int row, int column) {
+    addMiniTile(m_myMiniBoard, m_myBoardTiles, floor, row, column);
+}
+void PlayScene::removeMultiMyBlockSprite(int floor, int row, int column) {
+    removeMiniTile(m_myBoardTiles, floor, row, column);
+}
+void PlayScene::reFreshOppBoard() {}
+void PlayScene::reFreshMultiMyBoard() {}
+
+// ---------------------------------------------------------------- sends
+
+void PlayScene::sendGiveup() {
+    Json::Value message(Json::objectValue);
+    message["cmd"] = "mg_gvup";
+    sendVersusMessage(message);
+}
+// One flat grid: the record's floor byte is always 0.
+void PlayScene::sendMsg_TurnEnd(bool, int, int, int remaining, int, int column, int row, int action) {
+    playscreen::sendTurnRecord(remaining, m_solver ? m_solver->removedCount : 0, 0, column, row, action);
+}
+void PlayScene::sendMsg_GameEnd_Wait(int result) { playscreen::sendGameEndWait(*this, result); }
+void PlayScene::sendMsg_GameEnd(int result) { playscreen::sendEndMessage("mg_end", result); }
+
+// ---------------------------------------------------------------- the opponent's messages
+
+void PlayScene::onMessage(std::string text) {
+    AppManager* app = AppManager::peekAppManager();
+    if (!app || !app->m_bPlayActive || !m_solver) return;
+    Json::Value m;
+    if (!msgjson::parse(text, m) || !m.isObject()) return;
+    const std::string cmd = msgjson::stringMember(m, "cmd");
+    StageSolver* e = m_solver;
+    if (isCmd(cmd, "pingack")) {
+        m_bPingAnswered = true;
+        m_missedPings = 0;
+        const long long ms = app->m_clockMs - m_lastPingTime;
+        m_linkRating = ms <= 500 ? 4 : ms <= 1000 ? 3 : ms <= 3000 ? 2 : ms <= 5000 ? 1 : 0;
+    } else if (isCmd(cmd, "mg_int") || isCmd(cmd, "mg_int_a")) {
+        unschedule(ENGINE_TIMER(PlayScene::checkinitGameAckMessage));
+        const int map = msgjson::intMember(m, "map1");
+        // The peer's index chooses a record: only an index of the ten versus maps is loaded.
+        if (e->state != StageSolver::kVersusWait || map < 0 || map >= 10) return;
+        if (!loadVersusMap(map)) return;
+        m_bVersusStarted = true;
+        if (isCmd(cmd, "mg_int")) {
+            Json::Value answer(Json::objectValue);
+            answer["cmd"] = "mg_int_a";
+            answer["map1"] = map;
+            sendVersusMessage(answer);
+        }
+        refreshUi();
+    } else if (isCmd(cmd, "mg_trnd")) {
+        e->oppRemaining = msgjson::intMember(m, "cn");
+        const int action = msgjson::intMember(m, "cd");
+        const int floor = msgjson::intMember(m, "l1"), row = msgjson::intMember(m, "r1"),
+                  column = msgjson::intMember(m, "c1");
+        if (action == 1)
+            addMiniTile(m_oppMiniBoard, m_oppBoardTiles, floor, row, column);
+        else if (action == 0)
+            removeMiniTile(m_oppBoardTiles, floor, row, column);
+        const int ki = msgjson::intMember(m, "ki"), ti = msgjson::intMember(m, "ti");
+        if (ki == 0 || (ki == 1 && ti > m_lastTurnIndex)) {
+            m_lastTurnIndex = ti;
+            e->oppRemoved = msgjson::intMember(m, "sc");
+            refreshUi();
+            Json::Value ack(Json::objectValue);
+            ack["cmd"] = "mg_trnd_a";
+            sendVersusMessage(ack);
+        }
+    } else if (isCmd(cmd, "mg_tmovr")) {
+        if (m_gamemode == 1 && !e->ended && !e->isGameEndPorcess()) setTimeOver();
+    } else if (isCmd(cmd, "mg_pas")) {
+        setPaues(true);
+    } else if (isCmd(cmd, "mg_res")) {
+        setPaues(false);
+    } else if (isCmd(cmd, "mg_gvup")) {
+        e->m_bOppGaveUp = true;
+        e->decided = true;
+    } else if (isCmd(cmd, "mg_rty")) {
+        e->m_bOppRetry = true;
+    } else if (isCmd(cmd, "mg_end")) {
+        if (e->state != StageSolver::kVersusEndWait) return;
+        hideEffectLayer(0);
+        removeOppAllBlock();
+        e->changeState(StageSolver::kBookkeeping);
+    } else if (isCmd(cmd, "mg_end_w")) {
+        const int result = msgjson::intMember(m, "result");
+        if (!e->ended && !e->isGameEndPorcess()) {
+            hideEffectLayer(0);
+            removeOppAllBlock();
+            e->decided = e->ended = e->endMarked = true;
+            e->win = result == 1;
+            e->draw = result == 2;
+            e->running = false;
+            e->m_bOppGaveUp = e->m_bMyRetry = e->m_bOppRetry = false;
+            e->changeState(StageSolver::kBookkeeping);
+        }
+        sendMsg_GameEnd(result);
+    }
+}
+
+// Time over in versus play: the side with fewer tiles left wins, equal counts draw.
+void PlayScene::setTimeOver() {
+    if (m_gamemode != 1 || !m_solver || m_solver->ended || m_solver->isGameEndPorcess()) return;
+    int result = 0;
+    m_solver->multiTimeOverResultCheck(&result);
+    m_solver->endGameBattleForced(result == 1, result == 2);
+}
+
+// ---------------------------------------------------------------- room events
+
+namespace {
+
+void roomPopup(PlayScene& scene, const char* key) {
+    PopLayer* pop = PopLayer::create();
+    if (!pop) return;
+    AppManager* app = AppManager::peekAppManager();
+    std::string text = app ? app->getstringDataStr(key) : "";
+    tnutils::ReplaceString(text, "|", "\n");
+    pop->hide_Back_Btn();
+    pop->setMessage(text.c_str());
+    const float w = pop->m_panel ? pop->m_panel->getContentSize().width : 640;
+    pop->addOkBtnFrame("common/bt_ok.webp", w * 0.5f, 82, &scene, poplayer_selector(PlayScene::OnClick_Quit_End));
+    if (pop->m_panel) pop->m_panel->setPosition(360, 320);
+    scene.addLayer(pop, true, 0);
+    sound("POP_WARN");
+}
+
+}  // namespace
+
+void PlayScene::onSetData(std::string text) {
+    AppManager* app = AppManager::peekAppManager();
+    if (!app || !app->m_bPlayActive || !m_solver) return;
+    Json::Value m;
+    if (!msgjson::parse(text, m) || !m.isObject()) return;
+    if (m_gamemode != 1 || m_bMultiAiPlayer) return;
+    const std::string event = msgjson::stringMember(m, "setdatacom");
+    if (isCmd(event, "disconroom")) {
+        m_solver->stopGame();
+        roomPopup(*this, "roomdisconnected");
+    } else if (isCmd(event, "oppout")) {
+        m_bOppLeft = true;
+        const bool wasRunning = m_solver->running;
+        m_solver->stopGame();
+        // The engine's end bookkeeping records the one win.
+        if (wasRunning) m_solver->endGameBattleForced(true, false);
+        roomPopup(*this, "oppout");
+    } else if (isCmd(event, "myoutend")) {
+        m_bMyLeft = true;
+    }
+}
+
+// ---------------------------------------------------------------- no gold in versus play
+
+void PlayScene::showMultiNoGoldLayer() { showObject(m_multiNoGoldLayer); }
+void PlayScene::hideMultiNoGoldLayer() { hideObject(m_multiNoGoldLayer); }
+
+bool PlayScene::OnClick_multiNoGoldEnd(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID event, int, bool inside) {
+    if (!isTouchSwitchOn() || !inside) return false;
+    if (event == CLICK_EVENT_BEGAN || event == CLICK_EVENT_MOVED) return true;
+    if (event != CLICK_EVENT_ENDED) return false;
+    sound("BTN_CLICK");
+    hideMultiNoGoldLayer();
+    return true;
+}
+
+void PlayScene::multiContinueByNoGoldGameOver() {
+    hideEffectLayer(0);
+    if (m_solver && m_gamemode >= 0 && m_gamemode <= 2) m_solver->endGame(false, false);
+}
