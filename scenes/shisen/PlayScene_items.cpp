@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 #include "foundation/ProgressTimerProc.h"
 #include "scenes/shisen/PlayScene.h"
+#include "scenes/shisen/PlayScreenParts.h"
 #include "scenes/shop/ShopScene.h"
 
 namespace {
@@ -199,7 +200,8 @@ void PlayScene::openShop(bool allTabs) {
     schedule(ENGINE_TIMER(PlayScene::purchaseBuyTimer), 1.0f);
 }
 
-// The armed-item marks: the armed item's picture over its button, inside the item-use panel.
+// The armed-item marks: the armed item's button again, above the dimmer that covers the bar
+// while an item is armed, so that a second tap on it disarms.
 void PlayScene::buildItemMarks() {
     static const struct {
         const char* asset;
@@ -211,12 +213,9 @@ void PlayScene::buildItemMarks() {
     };
     if (!m_itemUseLayer2) return;
     for (int i = 0; i < 3; ++i) {
-        engine::Sprite* mark = engine::Sprite::create();
-        if (engine::SpriteFrameCache::getInstance()->getFrame(kMarks[i].asset))
-            mark = engine::Sprite::createFromFrameName(kMarks[i].asset);
-        else if (engine::Sprite* f = engine::Sprite::createFromFile(kMarks[i].asset))
-            mark = f;
-        mark->setName("itemIndicator" + std::to_string(i + 1));
+        TouchSprite* mark = ssparts::button(kMarks[i].asset, "itemIndicator" + std::to_string(i + 1), this,
+                                            click_selector(PlayScene::OnClick_Item));
+        mark->setTag(i + 1);
         mark->setPosition(kMarks[i].x, kMarks[i].y);
         mark->setVisible(false);
         m_itemUseLayer2->addChild(mark);
