@@ -230,6 +230,22 @@ public:
     void setTimeOver();
     void onMessage(std::string message) override;
     void onSetData(std::string data) override;
+    void onError(std::string text) override;
+    void onInvited() override;
+    void onErrorEndClicked();
+    // The versus result's buttons and the rematch.
+    bool OnClick_multiresult_menu(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag,
+                                  bool inside);
+    bool OnClick_multiresult_retry(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag,
+                                   bool inside);
+    void multi_result_goMenu();
+    void mulit_result_goRetry();
+    void setOppRetry(bool retry);
+    void setOppRetryCheckTimer(float dt);
+    void sendRetry();
+    void sendMsg_TimeOver();
+    void sendMsg_Pause();
+    void sendMsg_Resume();
     // Fills a mini board with the tiles of the current board; false without a layout.
     bool fillMiniBoard(engine::Node* board, std::vector<engine::Node*>& tiles);
     void addMiniTile(engine::Node* board, std::vector<engine::Node*>& tiles, int floor, int row, int column);
@@ -248,7 +264,6 @@ public:
     TouchSprite* m_resultVideoBtn = nullptr;  // the result's video button (the result layer's)
     engine::Node* m_resultVideoAni = nullptr;
     float m_miniBoardScale = 1.0f;
-    bool m_bVersusStarted = false;  // "mg_int" or its answer loaded the map
     // Shop opening shared by the no-gold path (gold tab only) and the "+" buttons (all tabs).
     void openShop(bool allTabs);
     // Builds the offers' buttons and the armed-item marks onto the overlays of the screen build.

@@ -37,8 +37,9 @@ bool isCmd(const std::string& cmd, const char* name) { return tnutils::iequals(c
 // map index goes to the peer in "mg_int", resent until answered.
 void PlayScene::startVersusSetUp() {
     AppManager* app = AppManager::peekAppManager();
-    m_bVersusStarted = false;
     m_lastTurnIndex = 0;
+    showObject(m_oppWaitLayer);
+    scheduleOnce(ENGINE_TIMER(PlayScene::hideOppWaitEffect), 5.0f);
     if (m_solver) {
         m_solver->m_bMyRetry = false;
         m_solver->m_bOppRetry = false;
@@ -197,6 +198,21 @@ void PlayScene::sendMsg_TurnEnd(bool, int, int, int remaining, int, int column, 
 void PlayScene::sendMsg_GameEnd_Wait(int result) { playscreen::sendGameEndWait(*this, result); }
 void PlayScene::sendMsg_GameEnd(int result) { playscreen::sendEndMessage("mg_end", result); }
 
+namespace {
+
+void sendCommand(const char* cmd) {
+    Json::Value message(Json::objectValue);
+    message["cmd"] = cmd;
+    PlayScene::sendVersusMessage(message);
+}
+
+}  // namespace
+
+void PlayScene::sendRetry() { sendCommand("mg_rty"); }
+void PlayScene::sendMsg_TimeOver() { sendCommand("mg_tmovr"); }
+void PlayScene::sendMsg_Pause() { sendCommand("mg_pas"); }
+void PlayScene::sendMsg_Resume() { sendCommand("mg_res"); }
+
 // ---------------------------------------------------------------- the opponent's messages
 
 void PlayScene::onMessage(std::string text) {
@@ -217,7 +233,6 @@ void PlayScene::onMessage(std::string text) {
         // The peer's index chooses a record: only an index of the ten versus maps is loaded.
         if (e->state != StageSolver::kVersusWait || map < 0 || map >= 10) return;
         if (!loadVersusMap(map)) return;
-        m_bVersusStarted = true;
         if (isCmd(cmd, "mg_int")) {
             Json::Value answer(Json::objectValue);
             answer["cmd"] = "mg_int_a";
@@ -253,7 +268,7 @@ void PlayScene::onMessage(std::string text) {
         e->m_bOppGaveUp = true;
         e->decided = true;
     } else if (isCmd(cmd, "mg_rty")) {
-        e->m_bOppRetry = true;
+        setOppRetry(true);
     } else if (isCmd(cmd, "mg_end")) {
         if (e->state != StageSolver::kVersusEndWait) return;
         hideEffectLayer(0);
@@ -287,19 +302,23 @@ void PlayScene::setTimeOver() {
 
 namespace {
 
-void roomPopup(PlayScene& scene, const char* key) {
+// A popup with one OK; the text is shown as it is (never used as a format).
+void okPopup(PlayScene& scene, std::string text, SEL_PopLayerFunc ok) {
     PopLayer* pop = PopLayer::create();
     if (!pop) return;
-    AppManager* app = AppManager::peekAppManager();
-    std::string text = app ? app->getstringDataStr(key) : "";
     tnutils::ReplaceString(text, "|", "\n");
     pop->hide_Back_Btn();
     pop->setMessage(text.c_str());
     const float w = pop->m_panel ? pop->m_panel->getContentSize().width : 640;
-    pop->addOkBtnFrame("common/bt_ok.webp", w * 0.5f, 82, &scene, poplayer_selector(PlayScene::OnClick_Quit_End));
+    pop->addOkBtnFrame("common/bt_ok.webp", w * 0.5f, 82, &scene, ok);
     if (pop->m_panel) pop->m_panel->setPosition(360, 320);
     scene.addLayer(pop, true, 0);
     sound("POP_WARN");
+}
+
+void roomPopup(PlayScene& scene, const char* key) {
+    AppManager* app = AppManager::peekAppManager();
+    okPopup(scene, app ? app->getstringDataStr(key) : "", poplayer_selector(PlayScene::OnClick_Quit_End));
 }
 
 }  // namespace
@@ -343,4 +362,120 @@ bool PlayScene::OnClick_multiNoGoldEnd(engine::Ref*, engine::Touch*, tagCLICK_EV
 void PlayScene::multiContinueByNoGoldGameOver() {
     hideEffectLayer(0);
     if (m_solver && m_gamemode >= 0 && m_gamemode <= 2) m_solver->endGame(false, false);
+}
+
+// ---------------------------------------------------------------- errors and invitations
+
+void PlayScene::onError(std::string text) {
+    if (m_gamemode != 1 || m_bMultiAiPlayer) return;
+    AppManager* app = AppManager::peekAppManager();
+    std::string message = (app ? app->getstringDataStr("playgameerror") : "") + "|[" + text + "]";
+    if (message.size() > 1023) message.resize(1023);
+    okPopup(*this, message, poplayer_selector(PlayScene::onErrorEndClicked));
+}
+
+// Outside versus play, or once the versus game is ending, the error leaves for the menu; a
+// running versus game goes on.
+void PlayScene::onErrorEndClicked() {
+    if (m_gamemode == 1) {
+        if (!m_solver || !m_solver->isGameEndPorcess()) return;
+        Json::Value leave(Json::objectValue);
+        leave["cmd"] = "leavematch";
+        tnPlayGameMessage(leave);
+    }
+    leaveToMenu();
+}
+
+void PlayScene::onInvited() {
+    if (m_solver) m_solver->m_bInvitedInPlay = true;
+}
+
+// ---------------------------------------------------------------- versus result and rematch
+
+namespace {
+
+template <class F>
+bool resultClick(PlayScene& scene, tagCLICK_EVENT_ID event, bool inside, F act) {
+    if (!scene.isTouchSwitchOn() || !inside) return false;
+    if (event == CLICK_EVENT_BEGAN || event == CLICK_EVENT_MOVED) return true;
+    if (event != CLICK_EVENT_ENDED) return false;
+    sound("BTN_CLICK");
+    scene.hideEffectLayer(0);
+    scene.hideObject(scene.m_oppWaitLayer);
+    act();
+    return true;
+}
+
+}  // namespace
+
+bool PlayScene::OnClick_multiresult_menu(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID event, int, bool inside) {
+    return resultClick(*this, event, inside, [this] { multi_result_goMenu(); });
+}
+bool PlayScene::OnClick_multiresult_retry(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID event, int, bool inside) {
+    return resultClick(*this, event, inside, [this] { mulit_result_goRetry(); });
+}
+
+void PlayScene::multi_result_goMenu() {
+    if (m_gamemode == 1) {
+        Json::Value leave(Json::objectValue);
+        leave["cmd"] = "leavematch";
+        tnPlayGameMessage(leave);
+    }
+    leaveToMenu();
+}
+
+// This player's rematch request; the game restarts once both asked and the game has ended.
+void PlayScene::mulit_result_goRetry() {
+    if (m_gamemode != 1 || !m_solver || m_solver->m_bMyRetry) return;
+    showObject(m_oppWaitLayer);
+    scheduleOnce(ENGINE_TIMER(PlayScene::hideOppWaitEffect), 5.0f);
+    sendRetry();
+    toast("Wait for other players.");
+    m_solver->m_bMyRetry = true;
+    if (m_solver->ended && m_solver->m_bOppRetry) {
+        m_solver->stopGame();
+        resetGame();
+    }
+    if (m_bMultiAiPlayer) roomPopup(*this, "oppout");
+}
+
+// The opponent's rematch request.
+void PlayScene::setOppRetry(bool retry) {
+    if (!m_solver) return;
+    m_solver->m_bOppRetry = retry;
+    if (!retry) return;
+    if (m_solver->ended && m_solver->m_bMyRetry) {
+        m_solver->stopGame();
+        resetGame();
+    } else if (m_solver->ended) {
+        PopLayer* pop = PopLayer::create();
+        if (!pop) return;
+        AppManager* app = AppManager::peekAppManager();
+        std::string text = app ? app->getstringDataStr("multi_retry_quest") : "";
+        tnutils::ReplaceString(text, "|", "\n");
+        pop->hide_Back_Btn();
+        pop->setMessage(text.c_str());
+        const float w = pop->m_panel ? pop->m_panel->getContentSize().width : 640;
+        pop->addYesBtnFrame("common/mh/btn_yes.webp", w * 0.75f, 82, this,
+                            poplayer_selector(PlayScene::mulit_result_goRetry));
+        pop->addNoBtnFrame("common/mh/btn_no.webp", w * 0.25f, 82, this,
+                           poplayer_selector(PlayScene::multi_result_goMenu));
+        if (pop->m_panel) {
+            pop->m_panel->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+            pop->m_panel->setPosition(360, 640);
+        }
+        pop->setMessageDimension(400, 250);
+        addLayer(pop, true, 0);
+        sound("POP_WARN");
+    } else {
+        schedule(ENGINE_TIMER(PlayScene::setOppRetryCheckTimer), 0.1f);
+    }
+}
+
+// The opponent asked while this game still ran: the rematch waits for both and for the end.
+void PlayScene::setOppRetryCheckTimer(float) {
+    if (!m_solver || !m_solver->ended || !m_solver->m_bMyRetry || !m_solver->m_bOppRetry) return;
+    unschedule(ENGINE_TIMER(PlayScene::setOppRetryCheckTimer));
+    m_solver->stopGame();
+    resetGame();
 }

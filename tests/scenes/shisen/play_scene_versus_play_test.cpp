@@ -253,6 +253,59 @@ TEST_F(SsVersusPlay, ShortOfGoldAtAnOfferTheVersusGameIsLost) {
     EXPECT_EQ(state(), StageSolver::kVersusEndWait);
 }
 
+// A rematch asked by both after the result: the board maker starts a new set-up; when the
+// opponent asks first the player is asked whether to play again.
+TEST_F(SsVersusPlay, BothAskingForARematchStartsANewGame) {
+    playingAsBoardMaker();
+    peerSays("mg_end_w", "result", 1);
+    ASSERT_TRUE(until([&] { return state() >= StageSolver::kWon; }));
+    peerSays("mg_rty");
+    ASSERT_TRUE(until([&] { return engine()->m_bOppRetry; }));
+    PopLayer* question = popup();
+    ASSERT_NE(question, nullptr);
+    const size_t inits = fromScene("mg_int").size();
+    play->mulit_result_goRetry();
+    EXPECT_EQ(state(), StageSolver::kVersusWait);
+    EXPECT_TRUE(play->m_oppWaitLayer->isVisible());
+    EXPECT_FALSE(engine()->m_bMyRetry);
+    EXPECT_FALSE(engine()->m_bOppRetry);
+    ASSERT_TRUE(until([&] { return !fromScene("mg_rty").empty() && fromScene("mg_int").size() > inits; }));
+    const int map = fromScene("mg_int").back()["map1"].asInt();
+    peerSays("mg_int_a", "map1", map);
+    ASSERT_TRUE(until([&] { return state() == StageSolver::kPlay; }));
+    EXPECT_FALSE(engine()->ended);
+    EXPECT_EQ(static_cast<int>(play->m_oppBoardTiles.size()), engine()->remaining);
+}
+
+// A transport error while the versus game runs: its text is shown as it came, and OK leaves
+// the game going.
+TEST_F(SsVersusPlay, AnErrorTextIsShownVerbatim) {
+    playingAsBoardMaker();
+    play->onError("%n%s");
+    PopLayer* pop = popup();
+    ASSERT_NE(pop, nullptr);
+    ASSERT_NE(pop->getMessageLabel(), nullptr);
+    const std::string text = pop->getMessageLabel()->getString();
+    EXPECT_NE(text.find("[%n%s]"), std::string::npos) << text;
+    play->onErrorEndClicked();
+    EXPECT_EQ(state(), StageSolver::kPlay);
+}
+
+// Versus short of gold for an item: the no-gold overlay instead of the shop; its OK hides it.
+TEST_F(SsVersusPlay, ShortOfGoldForAnItemTheVersusOverlayShows) {
+    playingAsBoardMaker();
+    manager->m_saveData_mh->setAppData(0, 1, 0);
+    manager->m_saveData->setAppDataInt(0, 4, 0);
+    manager->m_saveData->setAppDataInt(2, 2, 1);
+    play->refreshItemOpen();
+    ASSERT_TRUE(world->tapNode(play->m_itemBtn[1]));
+    EXPECT_TRUE(play->m_multiNoGoldLayer->isVisible());
+    EXPECT_FALSE(play->m_bShopOpen);
+    EXPECT_FALSE(engine()->isRemoveOne());
+    ASSERT_TRUE(world->tapNode(world->find(play->m_multiNoGoldLayer, "**/noGoldOk")));
+    EXPECT_FALSE(play->m_multiNoGoldLayer->isVisible());
+}
+
 // The mini-board geometry of a padded grid of 14 columns and 10 rows.
 TEST_F(SsVersusPlay, AMiniBoardScalesToItsGrid) {
     playingAsBoardMaker();
