@@ -242,6 +242,27 @@ public:
     void mulit_result_goRetry();
     void setOppRetry(bool retry);
     void setOppRetryCheckTimer(float dt);
+    bool OnClick_multiresult_research(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag,
+                                      bool inside);
+    void mulit_result_goResearch();
+    void OnClick_mulit_result_goResearch_timer(float dt);
+    void setMyRetry(bool retry);
+    void setGiveup(bool gaveUp);
+    void setMyGiveup();
+    void showOppWaitEffect(float seconds);
+    void OnClick_Invite_End();
+    void OnClick_Invite_Cancel();
+    // The link test: nothing starts it.
+    void sendPingMessage();
+    void pingTick(float dt);
+    void onPingErrorEndYesClicked();
+    void onPingErrorEndNoClicked();
+    void initMultiMyBoard(int);
+    void initOppBoard(int);
+    void removeMultiMyAllBlock();
+    void sendMsg_initGame();
+    void sendMsg_initGameEnd();
+    void sendMsg_TurnEnd_ACk();
     void sendRetry();
     void sendMsg_TimeOver();
     void sendMsg_Pause();

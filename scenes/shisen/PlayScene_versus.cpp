@@ -50,12 +50,7 @@ void PlayScene::startVersusSetUp() {
     if (!m_solver || !host) return;
     if (!m_bMultiAiPlayer) {
         m_solver->multiMapIndex = static_cast<int>(tnutils::rand() % 10u);
-        sendVersusMessage([&] {
-            Json::Value m(Json::objectValue);
-            m["cmd"] = "mg_int";
-            m["map1"] = m_solver->multiMapIndex;
-            return m;
-        }());
+        sendMsg_initGame();
         schedule(ENGINE_TIMER(PlayScene::checkinitGameAckMessage), 1.0f);
         return;
     }
@@ -70,10 +65,7 @@ void PlayScene::startVersusSetUp() {
 void PlayScene::checkinitGameAckMessage(float) {
     unschedule(ENGINE_TIMER(PlayScene::checkinitGameAckMessage));
     if (m_bMultiAiPlayer || !m_solver) return;
-    Json::Value m(Json::objectValue);
-    m["cmd"] = "mg_int";
-    m["map1"] = m_solver->multiMapIndex;
-    sendVersusMessage(m);
+    sendMsg_initGame();
     schedule(ENGINE_TIMER(PlayScene::checkinitGameAckMessage), 0.5f);
 }
 
@@ -87,12 +79,8 @@ bool PlayScene::loadVersusMap(int map) {
         leaveWithoutLayout();
         return false;
     }
-    fillMiniBoard(m_myMiniBoard, m_myBoardTiles);
-    fillMiniBoard(m_oppMiniBoard, m_oppBoardTiles);
-    if (m_oppMiniBoard) {
-        m_oppMiniBoard->stopAllActions();
-        m_oppMiniBoard->setColor(engine::Color3B(255, 255, 255));
-    }
+    initMultiMyBoard(map);
+    initOppBoard(map);
     m_solver->m_bOppBoardTinted = false;
     m_solver->multiTileTotal = m_solver->myRemaining = m_solver->oppRemaining = m_solver->remaining;
     m_solver->changeState(StageSolver::kReady);
@@ -174,6 +162,13 @@ void PlayScene::removeOppAllBlock() {
     }
 }
 
+void PlayScene::initMultiMyBoard(int) { fillMiniBoard(m_myMiniBoard, m_myBoardTiles); }
+void PlayScene::initOppBoard(int) {
+    removeOppAllBlock();
+    fillMiniBoard(m_oppMiniBoard, m_oppBoardTiles);
+}
+void PlayScene::removeMultiMyAllBlock() { dropMiniTiles(m_myBoardTiles); }
+
 void PlayScene::removeOppBlockSprite(int floor, int row, int column) { removeMiniTile(m_oppBoardTiles, floor, row, column); }
 void PlayScene::addMultiMyBlockSprite(int floor, int row, int column) {
     addMiniTile(m_myMiniBoard, m_myBoardTiles, floor, row, column);
@@ -208,6 +203,19 @@ void sendCommand(const char* cmd) {
 
 }  // namespace
 
+void PlayScene::sendMsg_initGame() {
+    Json::Value m(Json::objectValue);
+    m["cmd"] = "mg_int";
+    m["map1"] = m_solver ? m_solver->multiMapIndex : 0;
+    sendVersusMessage(m);
+}
+void PlayScene::sendMsg_initGameEnd() {
+    Json::Value m(Json::objectValue);
+    m["cmd"] = "mg_int_a";
+    m["map1"] = m_solver ? m_solver->multiMapIndex : 0;
+    sendVersusMessage(m);
+}
+void PlayScene::sendMsg_TurnEnd_ACk() { sendCommand("mg_trnd_a"); }
 void PlayScene::sendRetry() { sendCommand("mg_rty"); }
 void PlayScene::sendMsg_TimeOver() { sendCommand("mg_tmovr"); }
 void PlayScene::sendMsg_Pause() { sendCommand("mg_pas"); }
@@ -233,12 +241,7 @@ void PlayScene::onMessage(std::string text) {
         // The peer's index chooses a record: only an index of the ten versus maps is loaded.
         if (e->state != StageSolver::kVersusWait || map < 0 || map >= 10) return;
         if (!loadVersusMap(map)) return;
-        if (isCmd(cmd, "mg_int")) {
-            Json::Value answer(Json::objectValue);
-            answer["cmd"] = "mg_int_a";
-            answer["map1"] = map;
-            sendVersusMessage(answer);
-        }
+        if (isCmd(cmd, "mg_int")) sendMsg_initGameEnd();
         refreshUi();
     } else if (isCmd(cmd, "mg_trnd")) {
         e->oppRemaining = msgjson::intMember(m, "cn");
@@ -254,9 +257,7 @@ void PlayScene::onMessage(std::string text) {
             m_lastTurnIndex = ti;
             e->oppRemoved = msgjson::intMember(m, "sc");
             refreshUi();
-            Json::Value ack(Json::objectValue);
-            ack["cmd"] = "mg_trnd_a";
-            sendVersusMessage(ack);
+            sendMsg_TurnEnd_ACk();
         }
     } else if (isCmd(cmd, "mg_tmovr")) {
         if (m_gamemode == 1 && !e->ended && !e->isGameEndPorcess()) setTimeOver();
@@ -478,4 +479,117 @@ void PlayScene::setOppRetryCheckTimer(float) {
     unschedule(ENGINE_TIMER(PlayScene::setOppRetryCheckTimer));
     m_solver->stopGame();
     resetGame();
+}
+
+void PlayScene::OnClick_mulit_result_goResearch_timer(float) {
+    unschedule(ENGINE_TIMER(PlayScene::OnClick_mulit_result_goResearch_timer));
+    leaveToMenu();
+}
+
+bool PlayScene::OnClick_multiresult_research(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID event, int,
+                                             bool inside) {
+    return resultClick(*this, event, inside, [this] { mulit_result_goResearch(); });
+}
+
+// Search again: out of the match, the spinner, and the menu reopens the lobby.
+void PlayScene::mulit_result_goResearch() {
+    if (m_gamemode == 1) {
+        Json::Value leave(Json::objectValue);
+        leave["cmd"] = "leavematch";
+        tnPlayGameMessage(leave);
+    }
+    showEffectLayer(1, 0);
+    setTouchSwitch(false);
+    if (AppManager* app = AppManager::peekAppManager()) app->m_bResearchMatch = true;
+    scheduleOnce(ENGINE_TIMER(PlayScene::OnClick_mulit_result_goResearch_timer), 2.5f);
+}
+
+void PlayScene::setMyRetry(bool retry) {
+    if (!m_solver) return;
+    if (retry && !m_solver->m_bMyRetry) toast("Wait for other players.");
+    m_solver->m_bMyRetry = retry;
+    if (retry && m_solver->ended && m_solver->m_bOppRetry) {
+        m_solver->stopGame();
+        resetGame();
+    }
+}
+
+void PlayScene::setGiveup(bool gaveUp) {
+    if (!m_solver) return;
+    m_solver->m_bOppGaveUp = gaveUp;
+    m_solver->decided = true;
+}
+
+void PlayScene::setMyGiveup() {
+    if (!m_solver) return;
+    m_solver->stopGame();
+    m_solver->ended = true;
+    m_solver->m_bMyRetry = m_solver->m_bOppRetry = false;
+    m_solver->decided = true;
+    m_solver->win = m_solver->draw = m_solver->running = false;
+    m_solver->endGameBattleForced(false, false);
+}
+
+void PlayScene::showOppWaitEffect(float seconds) {
+    showObject(m_oppWaitLayer);
+    scheduleOnce(ENGINE_TIMER(PlayScene::hideOppWaitEffect), seconds);
+}
+
+void PlayScene::OnClick_Invite_End() {
+    if (m_gamemode == 1) {
+        Json::Value leave(Json::objectValue);
+        leave["cmd"] = "leavematch";
+        tnPlayGameMessage(leave);
+    } else if (m_solver) {
+        m_solver->stopGame();
+    }
+    leaveToMenu();
+}
+
+void PlayScene::OnClick_Invite_Cancel() {
+    if (AppManager* app = AppManager::peekAppManager()) app->m_bInvited = false;
+}
+
+// ---------------------------------------------------------------- link test
+
+void PlayScene::sendPingMessage() {
+    AppManager* app = AppManager::peekAppManager();
+    if (m_bPingAnswered || m_missedPings < 4) {
+        sendCommand("ping");
+        m_bPingAnswered = false;
+        ++m_missedPings;
+        m_lastPingTime = app ? app->m_clockMs : 0;
+        return;
+    }
+    m_bPingAnswered = true;
+    m_linkRating = 0;
+    m_missedPings = 0;
+    unschedule(ENGINE_TIMER(PlayScene::pingTick));
+    PopLayer* pop = PopLayer::create();
+    if (!pop) return;
+    std::string text = app ? app->getstringDataStr("pingerror") : "";
+    if (text.size() > 1023) text.resize(1023);
+    tnutils::ReplaceString(text, "|", "\n");
+    pop->hide_Back_Btn();
+    pop->setMessage(text.c_str());
+    const float w = pop->m_panel ? pop->m_panel->getContentSize().width : 640;
+    pop->addYesBtnFrame("common/mh/btn_yes.webp", w * 0.75f, 82, this,
+                        poplayer_selector(PlayScene::onPingErrorEndYesClicked));
+    pop->addNoBtnFrame("common/mh/btn_no.webp", w * 0.25f, 82, this,
+                       poplayer_selector(PlayScene::onPingErrorEndNoClicked));
+    if (pop->m_panel) pop->m_panel->setPosition(360, 320);
+    pop->setMessagePositionY(0.5f);
+    addLayer(pop, true, 0);
+    sound("POP_WARN");
+}
+
+void PlayScene::pingTick(float) {}
+void PlayScene::onPingErrorEndYesClicked() {}
+void PlayScene::onPingErrorEndNoClicked() {
+    if (m_gamemode == 1) {
+        Json::Value leave(Json::objectValue);
+        leave["cmd"] = "leavematch";
+        tnPlayGameMessage(leave);
+    }
+    leaveToMenu();
 }

@@ -306,6 +306,29 @@ TEST_F(SsVersusPlay, ShortOfGoldForAnItemTheVersusOverlayShows) {
     EXPECT_FALSE(play->m_multiNoGoldLayer->isVisible());
 }
 
+// The link rating by the reply time of a ping; the fifth unanswered ping shows the link error.
+TEST_F(SsVersusPlay, PingRepliesRateTheLink) {
+    playingAsBoardMaker();
+    struct Case {
+        long long ms;
+        int rating;
+    };
+    for (const Case& c : {Case{500, 4}, Case{501, 3}, Case{1000, 3}, Case{3000, 2}, Case{5000, 1}, Case{5001, 0}}) {
+        play->sendPingMessage();
+        EXPECT_FALSE(play->m_bPingAnswered);
+        play->m_lastPingTime = manager->m_clockMs - c.ms;
+        play->onMessage("{\"cmd\":\"pingack\"}");
+        EXPECT_EQ(play->m_linkRating, c.rating) << c.ms;
+        EXPECT_EQ(play->m_missedPings, 0);
+    }
+    for (int i = 0; i < 4; ++i) play->sendPingMessage();
+    EXPECT_EQ(popup(), nullptr);
+    play->sendPingMessage();
+    EXPECT_NE(popup(), nullptr);
+    EXPECT_EQ(play->m_linkRating, 0);
+    ASSERT_TRUE(until([&] { return fromScene("ping").size() == 10; }));
+}
+
 // The mini-board geometry of a padded grid of 14 columns and 10 rows.
 TEST_F(SsVersusPlay, AMiniBoardScalesToItsGrid) {
     playingAsBoardMaker();
