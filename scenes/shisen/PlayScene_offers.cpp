@@ -379,6 +379,8 @@ void PlayScene::checkReview() {
             pop->m_panel->setPosition(360, 640);
         }
         pop->setMessageDimension(400, 250);
+        pop->setMessagePositionX(0.5f);
+        pop->setMessagePositionY(0.5f);
         pop->setMessageColor(0, 0, 0);
         addLayer(pop, true, 0);
         sound("POP_WARN");

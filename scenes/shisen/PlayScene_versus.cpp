@@ -466,6 +466,8 @@ void PlayScene::setOppRetry(bool retry) {
             pop->m_panel->setPosition(360, 640);
         }
         pop->setMessageDimension(400, 250);
+        pop->setMessagePositionX(0.5f);
+        pop->setMessagePositionY(0.5f);
         addLayer(pop, true, 0);
         sound("POP_WARN");
     } else {
