@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "core/MessageJson.h"
+#include "engine/JsonParse.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ bool isUuidText(const std::string& text) {
 
 bool applyBridgeConfigJson(const std::string& text) {
     Json::Value root;
-    if (!msgjson::parse(text, root) || !root.isObject()) return false;
+    if (!safejson::parse(text, root, safejson::fileText()) || !root.isObject()) return false;
     if (root.isMember("realtimeAppId")) {
         const std::string id = msgjson::stringMember(root, "realtimeAppId");
         if (!isUuidText(id)) return false;

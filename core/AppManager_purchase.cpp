@@ -16,7 +16,7 @@
 void AppManager::onPurchasedEnd(std::string text) {
     const float gold = m_saveData_mh->getAppData(0, 1);
     Json::Value root;
-    if (!savejson::parse(text, root)) {
+    if (!savejson::parse(text, root, safejson::Comments::Refuse)) {
         engine::log(engine::LogPriority::WARN, "purchase", "purchase result is not JSON: nothing credited");
         return;
     }

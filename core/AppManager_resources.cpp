@@ -4,6 +4,7 @@
 
 #include "core/AppManager.h"
 #include "core/CoreConfig.h"
+#include "engine/DurableFile.h"
 #include "engine/FileService.h"
 #include "engine/SpriteFrame.h"
 #include "engine/Texture.h"
@@ -139,8 +140,12 @@ void AppManager::addDownImgFiles(const char* name) {
     if (file == nullptr) return;
     const unsigned char key = coreConfig().downListKey;
     for (char& c : text) c = static_cast<char>(static_cast<unsigned char>(c) ^ key);
-    std::fwrite(text.data(), 1, text.size(), file);
+    // The list is appended in place; the bytes and (for a new list) its folder entry are forced
+    // to the disk so that a power cut cannot leave the downloaded files unlisted.
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool synced = written && engine::durable::syncFile(file, path);
     std::fclose(file);
+    if (synced) engine::durable::syncFolderOf(path);
 }
 
 void AppManager::checkDownImgFiles() {

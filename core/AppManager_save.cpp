@@ -210,13 +210,13 @@ void AppManager::checkSaveFileIdName(std::string loginName, std::string text) {
     m_userName = loginName;
     m_saveInfoData->setUserIndexName(m_userIndex, loginName);
     saveSaveDataInfo();
-    m_saveData_mh->setData(text);
+    m_saveData_mh->setData(text, safejson::Comments::Refuse);
     saveSaveData();
     syncSavedGameData();
 }
 
 void AppManager::syncLoadGameData_sc(std::string fileName, std::string text) {
     (void)fileName;
-    m_saveData->setData(text);
+    m_saveData->setData(text, safejson::Comments::Refuse);
     saveSaveData_sc();
 }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <sstream>
 
+#include "engine/JsonParse.h"
+
 namespace {
 
 const uint32_t kDefaultTextureKey[4] = {GAME_PACKED_TEXTURE_KEY};
@@ -37,11 +39,8 @@ CoreConfig& coreConfig() { return instance(); }
 void resetCoreConfig() { instance() = makeDefaults(); }
 
 bool applyCoreConfigJson(const std::string& text) {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return false;
+    if (!safejson::parse(text, root, safejson::fileText())) return false;
     if (!root.isObject()) return false;
 
     CoreConfig next = instance();

@@ -2,34 +2,11 @@
 
 #include <cstring>
 
+#include "engine/JsonParse.h"
+
 namespace msgjson {
 
 namespace {
-
-// Far above the depth of any message (three levels), far below the reader's own limit.
-constexpr int kMaxDepth = 64;
-
-bool shallowEnough(const std::string& text) {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxDepth) return false;
-        } else if (c == ']' || c == '}') {
-            if (depth > 0) --depth;
-        }
-    }
-    return true;
-}
 
 const Json::Value* member(const Json::Value& object, const char* key) {
     if (!object.isObject()) return nullptr;
@@ -38,15 +15,7 @@ const Json::Value* member(const Json::Value& object, const char* key) {
 
 }  // namespace
 
-bool parse(const std::string& text, Json::Value& out) {
-    out = Json::Value();
-    if (!shallowEnough(text)) return false;
-    Json::Reader reader;
-    Json::Value value;
-    if (!reader.parse(text, value, true)) return false;
-    out.swap(value);
-    return true;
-}
+bool parse(const std::string& text, Json::Value& out) { return safejson::parse(text, out); }
 
 std::string stringMember(const Json::Value& object, const char* key, const std::string& def) {
     const Json::Value* v = member(object, key);

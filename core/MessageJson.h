@@ -8,8 +8,8 @@
 
 namespace msgjson {
 
-// Parses text with Json::Reader (comments collected). False for invalid JSON and for texts
-// nested deeper than any message of the game, which the reader would refuse by throwing.
+// Parses a text from the peer or the Java side: false for invalid JSON, for a comment and for
+// nesting deeper than any message of the game; never throws.
 bool parse(const std::string& text, Json::Value& out);
 
 // A string member; anything else (absent, null, number, object...) reads as def.

@@ -329,9 +329,9 @@ std::string SaveDataBase::toJsonStr() {
     return savejson::styled(root);
 }
 
-bool SaveDataBase::setData(const std::string& text) {
+bool SaveDataBase::setData(const std::string& text, safejson::Comments comments) {
     Json::Value root;
-    if (!savejson::parse(text, root) || !root.isObject()) return false;
+    if (!savejson::parse(text, root, comments) || !root.isObject()) return false;
     using namespace savejson;
     const long long index = integer64(root, "m_saveIdx", 0);
     if (getSaveIdx() >= index) return false;

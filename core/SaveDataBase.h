@@ -5,6 +5,8 @@
 
 #include <json/json.h>
 
+#include "engine/JsonParse.h"
+
 #include <string>
 
 class UVarEncrypt;
@@ -78,8 +80,8 @@ public:
 
     std::string toJsonStr();
     // Applies a JSON text when its save index is greater than the model's own; true when
-    // the text was taken.
-    bool setData(const std::string& text);
+    // the text was taken. A copy from the cloud (through the Java side) may hold no comment.
+    bool setData(const std::string& text, safejson::Comments comments = safejson::Comments::Allow);
     bool setfromJsonString(const std::string& text) { return setData(text); }
 
     // The owned store (every value as text under its key).

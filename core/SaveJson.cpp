@@ -31,52 +31,12 @@ long long wide(const Json::Value& v, long long def, bool* ok) {
     return def;
 }
 
-// Deepest nesting taken; the reader throws past its own stack limit, so deeper texts are
-// refused before it sees them. Save texts nest three levels.
-const int kMaxDepth = 200;
-
-bool nestingWithin(const std::string& text, int limit) {
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
-            while (i < text.size() && text[i] != '\n') ++i;
-        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
-            size_t end = text.find("*/", i + 2);
-            if (end == std::string::npos) return true;  // the reader refuses it
-            i = end + 1;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
-bool parse(const std::string& text, Json::Value& out) {
-    if (!nestingWithin(text, kMaxDepth)) return false;
-    Json::CharReaderBuilder builder;
-    builder["allowComments"] = true;
-    builder["stackLimit"] = kMaxDepth + 50;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    Json::Value root;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return false;
-    out.swap(root);
-    return true;
+bool parse(const std::string& text, Json::Value& out, safejson::Comments comments) {
+    safejson::Options options;
+    options.comments = comments;
+    return safejson::parse(text, out, options);
 }
 
 const Json::Value& member(const Json::Value& v, const char* key) {

@@ -5,14 +5,17 @@
 
 #include <json/json.h>
 
+#include "engine/JsonParse.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace savejson {
 
-// Parses text with comments allowed; false when it is not JSON.
-bool parse(const std::string& text, Json::Value& out);
+// Parses text (comments allowed in the game's own files, refused in texts from the Java side
+// and the cloud); false when it is not JSON or nests too deep. Never throws.
+bool parse(const std::string& text, Json::Value& out, safejson::Comments comments = safejson::Comments::Allow);
 
 // The member, or a null value when v is not an object or has no such member.
 const Json::Value& member(const Json::Value& v, const char* key);

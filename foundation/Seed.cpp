@@ -184,15 +184,16 @@ int SEED_CBC_PKCS5_ENCRYPT(const char* key, const char* iv, const char* in, int 
 }
 
 int SEED_CBC_PKCS5_DECRYPT(const char* key, const char* iv, const char* in, int length, char* out) {
-    if (key == nullptr || iv == nullptr || out == nullptr || length <= 0 || length > kDecryptArea ||
-        in == nullptr)
+    // Only whole blocks decrypt: a partial one would be padded out and written past `length`.
+    if (key == nullptr || iv == nullptr || out == nullptr || length <= 0 || length % 16 != 0 ||
+        length > kDecryptArea || in == nullptr)
         return -1;
     unsigned int rk[32];
     SeedRoundKey(rk, reinterpret_cast<const unsigned char*>(key));
     static thread_local unsigned char area[kDecryptArea];
     std::memset(area, 0, sizeof area);
     std::memcpy(area, in, static_cast<size_t>(length));
-    const int n = (length + 15) / 16 * 16;
+    const int n = length;
 
     unsigned char chain[16];
     std::memcpy(chain, iv, 16);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "engine/DurableFile.h"
 #include "engine/FileService.h"
 
 namespace foundation {
@@ -33,7 +34,8 @@ bool bExistFile(const char* path) {
 }
 
 // The new content goes to "<name>.tmp" first and replaces the file only once every
-// byte is on disk, so a failed or interrupted save keeps the previous file.
+// byte is on disk (synced before the rename, the folder after it), so a failed or
+// interrupted save, or a power cut, keeps the previous file or the whole new one.
 bool saveFile(const char* name, void* data, int length) {
     if (name == nullptr || length < 0 || (data == nullptr && length > 0)) return false;
     const std::string path = foundation::writablePath() + name;
@@ -42,9 +44,9 @@ bool saveFile(const char* name, void* data, int length) {
     if (f == nullptr) return false;
     size_t written = length > 0 ? foundation::fileWrite(data, static_cast<size_t>(length), f) : 0;
     bool ok = written == static_cast<size_t>(length);
-    ok = std::fflush(f) == 0 && ok;
+    ok = ok && engine::durable::syncFile(f, tmp);
     ok = std::fclose(f) == 0 && ok;
-    if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
+    if (ok) ok = engine::durable::replace(tmp, path);
     if (!ok) std::remove(tmp.c_str());
     return ok;
 }

@@ -19,6 +19,10 @@ int monthLength(int year, int mon) { return kMonthDays[tnutils::IsLeapYear(year)
 // saved time, say) jump whole cycles instead of walking year by year.
 constexpr long long kCycleDays = 146097;
 
+// The years a calendar instant may name.
+constexpr long long kMinYear = 1;
+constexpr long long kMaxYear = 9999;
+
 long long floorDiv(long long a, long long b) { return a / b - (a % b < 0 ? 1 : 0); }
 
 // Leap years among the years 1..y (negative for y < 0, so that differences count any range).
@@ -91,63 +95,53 @@ _timeData* _gmtime_r(const long long* t, _timeData* out) {
 }
 
 long long _gettimems(_timeData* d) {
-    int carry = d->sec / 60;
-    d->sec -= 60 * carry;
-    d->min += carry;
-    if (d->sec < 0) {
-        d->sec += 60;
-        d->min -= 1;
-    }
-    carry = d->min / 60;
-    d->min -= 60 * carry;
-    d->hour += carry;
-    if (d->min < 0) {
-        d->min += 60;
-        d->hour -= 1;
-    }
-    int dayCarry = d->hour / 24;
-    d->hour -= 24 * dayCarry;
-    if (d->hour < 0) {
-        d->hour += 24;
-        dayCarry -= 1;
-    }
-    d->year += d->mon / 12;
-    d->mon %= 12;
-    if (d->mon < 0) {
-        d->mon += 12;
-        d->year -= 1;
-    }
+    // Every step in 64 bits: fields read from a text can be anywhere in the int range.
+    long long ms = d->ms;
+    long long sec = d->sec;
+    long long min = d->min;
+    long long hour = d->hour;
+    long long carry = floorDiv(sec, 60);
+    sec -= 60 * carry;
+    min += carry;
+    carry = floorDiv(min, 60);
+    min -= 60 * carry;
+    hour += carry;
+    const long long dayCarry = floorDiv(hour, 24);
+    hour -= 24 * dayCarry;
+    long long year = static_cast<long long>(d->year) + floorDiv(d->mon, 12);
+    long long mon = d->mon - 12 * floorDiv(d->mon, 12);
 
     long long dayIndex = static_cast<long long>(d->mday) - 1 + dayCarry;
     const long long cycles = floorDiv(dayIndex, kCycleDays);
-    d->year += static_cast<int>(400 * cycles);
+    year += 400 * cycles;
     dayIndex -= cycles * kCycleDays;
-    while (dayIndex < 0) {
-        if (d->mon == 0) {
-            d->mon = 11;
-            d->year -= 1;
+    // The walk below only moves forward, by less than one cycle (400 years): from outside
+    // this range the date cannot land in the calendar's years.
+    if (year < kMinYear - 400 || year > kMaxYear) return -1;
+    int y = static_cast<int>(year);
+    int m = static_cast<int>(mon);
+    while (dayIndex >= monthLength(y, m)) {
+        dayIndex -= monthLength(y, m);
+        if (m == 11) {
+            m = 0;
+            y += 1;
         } else {
-            d->mon -= 1;
-        }
-        dayIndex += monthLength(d->year, d->mon);
-    }
-    while (dayIndex >= monthLength(d->year, d->mon)) {
-        dayIndex -= monthLength(d->year, d->mon);
-        if (d->mon == 11) {
-            d->mon = 0;
-            d->year += 1;
-        } else {
-            d->mon += 1;
+            m += 1;
         }
     }
+    if (y < kMinYear || y > kMaxYear) return -1;
+    d->sec = static_cast<int>(sec);
+    d->min = static_cast<int>(min);
+    d->hour = static_cast<int>(hour);
+    d->mon = m;
+    d->year = y;
     d->mday = static_cast<int>(dayIndex) + 1;
-    if (d->year < 0) return -1;
 
     // Leap years from 1970 up to (not including) the year; years before 1970 count backwards.
-    long long days = 365LL * (d->year - 1970) + leapsThrough(d->year - 1LL) - leapsThrough(1969);
-    for (int m = 0; m < d->mon; ++m) days += monthLength(d->year, m);
+    long long days = 365LL * (y - 1970) + leapsThrough(y - 1LL) - leapsThrough(1969);
+    for (int k = 0; k < m; ++k) days += monthLength(y, k);
     days += dayIndex;
-    return (days * 86400 + d->hour * 3600LL + d->min * 60LL + d->sec) * 1000 + d->ms;
+    return (days * 86400 + hour * 3600 + min * 60 + sec) * 1000 + ms;
 }
 
 void gettime2(_timeData* out, long long t) {

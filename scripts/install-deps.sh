@@ -9,6 +9,8 @@ PACKAGES=(
   libjsoncpp-dev libcurl4-openssl-dev libexpat1-dev libpng-dev zlib1g-dev libwebp-dev
   openjdk-17-jdk-headless default-jdk-headless openssl
   python3-pil webp
+  libcli11-dev libsdl2-dev libfreetype-dev fonts-dejavu-core
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

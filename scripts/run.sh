@@ -11,4 +11,4 @@ cmake --build build -j"$(nproc)" --target game_host rt_relay
 if [ $# -eq 0 ]; then
   set -- play mahjong --mode stage --stage 1
 fi
-exec build/platform/host/game_host "$@"
+exec build/host/game_host "$@"

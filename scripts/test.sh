@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs all the tests: a normal build, then an address and
-# undefined-behaviour sanitizer build, then a thread sanitizer build of the threaded tests.
-# --quick runs the normal build only.
+# undefined-behaviour sanitizer build, then a thread sanitizer build of the threaded tests,
+# then a short run of every fuzz target (clang-14 build in build-fuzz, FUZZ_SECONDS each,
+# default 15). --quick runs the normal build only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -25,3 +26,9 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=thread -DG
 cmake --build build-tsan -j"$JOBS"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan --output-on-failure -j"$JOBS" --timeout 600 -L threaded
+
+# Fuzz step: each libFuzzer target for a short time under the address and undefined-behaviour
+# sanitizers; a finding fails the run.
+FUZZ_START=$(date +%s)
+scripts/fuzz.sh "${FUZZ_SECONDS:-15}"
+echo "fuzz step: $(( $(date +%s) - FUZZ_START ))s"

@@ -4,16 +4,11 @@
 #include <limits>
 #include <memory>
 
+#include "engine/JsonParse.h"
+
 namespace jsonread {
 
-bool parse(const std::string& text, Json::Value& out) {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    out = Json::Value();
-    return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
-}
+bool parse(const std::string& text, Json::Value& out) { return safejson::parse(text, out); }
 
 const Json::Value& member(const Json::Value& v, const std::string& key) {
     static const Json::Value kNull;

@@ -8,7 +8,8 @@
 
 namespace jsonread {
 
-// Parses text; false when it is not JSON.
+// Parses a downloaded text: false when it is not JSON, holds a comment or nests too deep;
+// never throws.
 bool parse(const std::string& text, Json::Value& out);
 
 // The member, or a null value when v is not an object or has no such member.

@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "startup/JsonRead.h"
+#include "engine/JsonParse.h"
 
 StartupConfig::StartupConfig()
     : documentServer(GAME_DOCUMENT_SERVER),
@@ -18,7 +19,7 @@ StartupConfig& startupConfig() {
 
 bool StartupConfig::applyJson(const std::string& text) {
     Json::Value v;
-    if (!jsonread::parse(text, v) || !v.isObject()) return false;
+    if (!safejson::parse(text, v, safejson::fileText()) || !v.isObject()) return false;
     auto text_ = [&](const char* key, std::string& field) {
         if (jsonread::member(v, key).isString()) field = jsonread::member(v, key).asString();
     };

@@ -220,7 +220,12 @@ ValueMap FileService::parsePropertyListMap(const std::vector<uint8_t>& bytes) {
 }
 
 bool FileService::writePropertyList(const std::string& path, const ValueMap& map) {
-    return writeText(path, propertyListText(Value(map)));
+    const std::string text = propertyListText(Value(map));
+    if (text.empty()) {
+        diag("file", "property list too deeply nested to write: %s", path.c_str());
+        return false;
+    }
+    return writeText(path, text);
 }
 
 std::string FileService::directoryOf(const std::string& path) {

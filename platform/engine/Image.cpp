@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/FileService.h"
+#include "engine/Log.h"
 
 namespace engine {
 
@@ -125,7 +126,12 @@ bool Image::initWithFile(const std::string& path) {
 bool Image::decode(const uint8_t* data, size_t size, DecodedImage& out) {
     out = DecodedImage();
     ImageInfo info = readInfo(data, size);
-    if (!info.ok || info.width > kMaxSide || info.height > kMaxSide) return false;
+    if (!info.ok || info.width <= 0 || info.height <= 0) return false;
+    if (info.width > kMaxSide || info.height > kMaxSide ||
+        static_cast<long long>(info.width) * info.height > kMaxPixels) {
+        diag("image", "image of %d x %d pixels refused before decoding", info.width, info.height);
+        return false;
+    }
     std::vector<uint8_t> px;
     bool ok = info.format == ImageFormat::PNG ? decodePng(data, size, info.width, info.height, px)
                                               : decodeWebp(data, size, info.width, info.height, px);

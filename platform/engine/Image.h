@@ -55,8 +55,10 @@ public:
     static void setPackedPremultipliedAlpha(bool on);
     static bool isPackedPremultipliedAlpha();
 
-    // Larger sides are refused before any pixel memory is taken.
+    // Larger sides, or more pixels than a 4096 x 4096 image, are refused before any pixel
+    // memory is taken: a few bytes of header could otherwise ask for a gigabyte.
     static constexpr int kMaxSide = 16384;
+    static constexpr long long kMaxPixels = 4096LL * 4096LL;
 
 private:
     int _width = 0;

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/DurableFile.h"
 #include "engine/FileService.h"
 #include "engine/Log.h"
 #include "engine/Types.h"
@@ -327,9 +328,9 @@ bool KeyValueStore::flush() {
             done += static_cast<size_t>(w);
         }
     }
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && durable::syncFile(fd, name.data());
     ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(name.data(), _filePath.c_str()) == 0;
+    ok = ok && durable::replace(name.data(), _filePath);
     if (!ok) {
         ::unlink(name.data());
         diag("settings", "writing settings failed: %s", _filePath.c_str());

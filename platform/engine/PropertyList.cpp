@@ -12,6 +12,10 @@ namespace engine {
 
 namespace {
 
+// Sheets and tables nest a handful of levels; a file nested thousands deep would take the
+// stack when its value is copied, destroyed or written.
+constexpr size_t kMaxNesting = 128;
+
 // One open container on the parse stack; a dict remembers the key waiting for its value.
 struct Frame {
     Value value;
@@ -27,6 +31,7 @@ struct Parser {
     bool sawPlist = false;
     std::string text;
     int depth = 0;
+    XML_Parser xml = nullptr;
 
     void attach(Value v) {
         if (failed) return;
@@ -76,6 +81,12 @@ void XMLCALL onStart(void* user, const XML_Char* name, const XML_Char**) {
     ++p->depth;
     if (std::strcmp(name, "plist") == 0) {
         p->sawPlist = true;
+        return;
+    }
+    const bool container = std::strcmp(name, "dict") == 0 || std::strcmp(name, "array") == 0;
+    if (container && p->stack.size() >= kMaxNesting) {
+        p->failed = true;
+        XML_StopParser(p->xml, XML_FALSE);
         return;
     }
     if (std::strcmp(name, "dict") == 0) {
@@ -146,7 +157,9 @@ void escapeInto(std::string& out, const std::string& s) {
     }
 }
 
-void writeValue(std::string& out, const Value& v, int indent) {
+// False when the value nests deeper than a read would take.
+bool writeValue(std::string& out, const Value& v, int indent) {
+    if (static_cast<size_t>(indent) >= kMaxNesting) return false;
     std::string pad(static_cast<size_t>(indent), '\t');
     switch (v.getType()) {
         case Value::Type::MAP: {
@@ -159,14 +172,15 @@ void writeValue(std::string& out, const Value& v, int indent) {
                 out += pad + "\t<key>";
                 escapeInto(out, k);
                 out += "</key>\n";
-                writeValue(out, m.at(k), indent + 1);
+                if (!writeValue(out, m.at(k), indent + 1)) return false;
             }
             out += pad + "</dict>\n";
             break;
         }
         case Value::Type::VECTOR:
             out += pad + "<array>\n";
-            for (const auto& e : v.asValueVector()) writeValue(out, e, indent + 1);
+            for (const auto& e : v.asValueVector())
+                if (!writeValue(out, e, indent + 1)) return false;
             out += pad + "</array>\n";
             break;
         case Value::Type::BOOLEAN: out += pad + (v.asBool() ? "<true/>\n" : "<false/>\n"); break;
@@ -181,6 +195,7 @@ void writeValue(std::string& out, const Value& v, int indent) {
             break;
         case Value::Type::NONE: out += pad + "<string></string>\n"; break;
     }
+    return true;
 }
 
 }  // namespace
@@ -191,6 +206,7 @@ bool parsePropertyList(const std::vector<uint8_t>& bytes, Value& root) {
     XML_Parser xp = XML_ParserCreate(nullptr);
     if (!xp) return false;
     Parser p;
+    p.xml = xp;
     XML_SetUserData(xp, &p);
     XML_SetElementHandler(xp, onStart, onEnd);
     XML_SetCharacterDataHandler(xp, onText);
@@ -212,7 +228,7 @@ std::string propertyListText(const Value& root) {
         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
         "<plist version=\"1.0\">\n";
-    writeValue(out, root, 0);
+    if (!writeValue(out, root, 0)) return std::string();
     out += "</plist>\n";
     return out;
 }

@@ -14,7 +14,8 @@ namespace engine {
 bool parsePropertyList(const std::vector<uint8_t>& bytes, Value& root);
 bool parsePropertyList(const std::string& text, Value& root);
 
-// The XML text of a value (maps with keys in sorted order, so output is reproducible).
+// The XML text of a value (maps with keys in sorted order, so output is reproducible); empty
+// when the value nests deeper than a read takes.
 std::string propertyListText(const Value& root);
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 
 #include "engine/Director.h"
 #include "engine/FileService.h"
+#include "engine/JsonParse.h"
 #include "engine/Log.h"
 #include "engine/Scheduler.h"
 
@@ -213,13 +214,10 @@ SkeletonData* SkeletonJson::readFile(const std::string& path) {
         fail(path, "skeleton file missing or empty");
         return nullptr;
     }
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errs;
     const char* begin = reinterpret_cast<const char*>(bytes.data());
-    if (!reader->parse(begin, begin + bytes.size(), &root, &errs)) {
+    if (!safejson::parse(begin, begin + bytes.size(), root, safejson::fileText(), &errs)) {
         fail(path, "not JSON: " + errs);
         return nullptr;
     }

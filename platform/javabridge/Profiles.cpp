@@ -9,6 +9,8 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/JsonParse.h"
+
 #include "javabridge/Diag.h"
 #include "javabridge/JavaSide.h"
 #include "javabridge/Natives.h"
@@ -136,11 +138,9 @@ std::string compact(const Json::Value& v) {
 void defineGameMessage(JavaSide& side, bool signin) {
     side.define(A, "tnPlayGameMessage", kMessageSig, [&side, signin](const Args& a) -> JValue {
         Json::Value cmd;
-        Json::CharReaderBuilder b;
-        std::string text = stringArg(a, 0), errs;
-        std::unique_ptr<Json::CharReader> reader(b.newCharReader());
+        std::string text = stringArg(a, 0);
         std::string name;
-        if (reader->parse(text.data(), text.data() + text.size(), &cmd, &errs) && cmd.isObject() &&
+        if (safejson::parse(text, cmd, safejson::fileText()) && cmd.isObject() &&
             cmd["cmd"].isString())
             name = lower(cmd["cmd"].asString());
         if (name == "googlelogin" || name == "googlelogout") {
@@ -264,10 +264,7 @@ void JavaSide::loadProfile(Profile p) {
 
 bool JavaSide::applyOverrides(const std::string& jsonText) {
     Json::Value root;
-    Json::CharReaderBuilder b;
-    std::string errs;
-    std::unique_ptr<Json::CharReader> reader(b.newCharReader());
-    if (!reader->parse(jsonText.data(), jsonText.data() + jsonText.size(), &root, &errs) || !root.isObject()) {
+    if (!safejson::parse(jsonText, root, safejson::fileText()) || !root.isObject()) {
         diagnostic("Java-side overrides are not a JSON object");
         return false;
     }

@@ -1,17 +1,9 @@
-// The engine's and the screen's calls whose work belongs to the results,
-// reward gauge, gift and tutorial parts of the screen. Until those are built the
-// calls here keep the screen consistent and do nothing more.
+// The screen's calls with no part of their own: the dimmer and empty-board taps, and the
+// leaderboard and achievement reports this game does not make.
 #include <string>
 
 #include "engine/engine.h"
 #include "scenes/shisen/PlayScene.h"
-
-// ---- HUD tick, star marks, help, tutorial, gift ----
-void PlayScene::refreshUiTick(float) {}
-void PlayScene::resetStarPos_Stage() {}
-void PlayScene::refreshHelpLayer() {}
-void PlayScene::makeTutorialContents(int) {}
-void PlayScene::closeStageClearGiftPop() { hideObject(m_giftLayer); }
 
 // The full-screen dimmer takes every touch while the screen takes touches, so nothing below
 // an open overlay is reached.

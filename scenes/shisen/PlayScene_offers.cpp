@@ -131,6 +131,9 @@ void PlayScene::buildOfferButtons() {
             goldPanel->addChild(plus);
         }
     }
+    // The result's gold video.
+    if (m_resultVideoBtn) m_resultVideoBtn->setCallBack(this, click_selector(PlayScene::onClick_RewardPop));
+    buildVersusButtons();
     // The video buttons of both offers, one place; both disabled until a video is available.
     if (m_videoContinueLayer) {
         m_videoContinueBtn = ssparts::button("ext/button_ad_continue.webp", "videoContinueBtn", this,

@@ -483,6 +483,20 @@ void PlayScene::setOppRetryCheckTimer(float) {
     resetGame();
 }
 
+// The versus result's menu and rematch buttons.
+void PlayScene::buildVersusButtons() {
+    if (!m_multiResultLayer) return;
+    m_multiMenuBtn = ssparts::button("common/mh/result_btn_menu.webp", "multiMenuBtn", this,
+                                     click_selector(PlayScene::OnClick_multiresult_menu));
+    m_multiMenuBtn->setPosition(180, 240);
+    m_multiResultLayer->addChild(m_multiMenuBtn);
+    m_multiRetryBtn = ssparts::button("common/mh/result_btn_retry.webp", "multiRetryBtn", this,
+                                      click_selector(PlayScene::OnClick_multiresult_retry));
+    m_multiRetryBtn->setPosition(540, 240);
+    m_multiRetryBtn->setVisible(false);
+    m_multiResultLayer->addChild(m_multiRetryBtn);
+}
+
 void PlayScene::OnClick_mulit_result_goResearch_timer(float) {
     unschedule(ENGINE_TIMER(PlayScene::OnClick_mulit_result_goResearch_timer));
     leaveToMenu();

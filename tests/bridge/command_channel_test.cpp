@@ -3,6 +3,7 @@
 #include "javabridge/JavaSide.h"
 #include "javabridge/RegistryEnv.h"
 #include "photon_fixture.h"
+#include "tests/platform/engine/hostile_json.h"
 
 namespace {
 
@@ -104,6 +105,22 @@ INSTANTIATE_TEST_SUITE_P(
                     ReplyCase{"NotJson", std::string("ok"), "{\"ret_code\":\"50001\"}"},
                     ReplyCase{"ArrayKept", std::string("[1,2]"), "[1,2]"}),
     [](const testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.label); });
+
+// Replies built to break the reader, and a sound reply with a comment: the Java side's texts
+// hold none.
+std::vector<ReplyCase> hostileReplies() {
+    static const std::vector<HostileJson> texts = [] {
+        std::vector<HostileJson> t = hostileJsonTexts("\"ret_code\":\"0\"");
+        t.push_back({"Commented", "{\"ret_code\":\"0\"} // done"});
+        return t;
+    }();
+    std::vector<ReplyCase> cases;
+    for (const HostileJson& h : texts) cases.push_back({h.label, h.text, "{\"ret_code\":\"50001\"}"});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, JavaReplies, testing::ValuesIn(hostileReplies()),
+                         [](const testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.label); });
 
 TEST_F(JavaChannel, MissingJavaMethodAnswers50001) {
     JavaSide::instance().undefine(javabridge::kAppActivityClass, "tnPlayGameMessage", kSig);

@@ -6,6 +6,7 @@
 
 #include "core/PlayerDataInfo.h"
 #include "photon_fixture.h"
+#include "tests/platform/engine/hostile_json.h"
 
 namespace {
 
@@ -155,6 +156,24 @@ TEST_F(PhotonTest, PayloadsUpTo32767BytesTravelBothWays) {
     ASSERT_TRUE(until([&] { return !seen.messages.empty() && seen.messages.back() == "end"; }));
     ASSERT_EQ(seen.messages.size(), 2u);
     EXPECT_EQ(seen.messages[0], textAt);
+}
+
+// An opponent's text built to break the JSON reader (comments hiding deep brackets, deep
+// nesting) reaches the manager's handler as any message does and is refused there: the
+// match goes on and a sound introduction afterwards still counts.
+TEST_F(PhotonTest, HostileOpponentTextsAreRefusedAndTheMatchGoesOn) {
+    matched();
+    const std::string before = manager->m_oppInfo->m_name;
+    const auto hostile = hostileJsonTexts("\"cmd\":\"sendmydata\",\"name\":\"Evil\"");
+    for (const HostileJson& h : hostile) peer->sendText(h.text);
+    // Shallow but commented: the peer's texts may hold no comment at all.
+    peer->sendText("{\"cmd\":\"sendmydata\",\"name\":\"Evil\" /* x */}");
+    peer->sendText("{\"cmd\":\"sendmydata\",\"name\":\"Fair\",\"id\":\"p2\"}");
+    ASSERT_TRUE(until([&] { return manager->m_oppInfo->m_name == "Fair"; }));
+    EXPECT_EQ(seen.messages.size(), hostile.size() + 2) << "every text was delivered and handled";
+    EXPECT_NE(before, "Evil");
+    EXPECT_EQ(manager->m_oppInfo->m_id, "p2");
+    EXPECT_EQ(pm()->getState(), PhotonManager::STATE_MATCHMAKING) << "still in the room";
 }
 
 TEST_F(PhotonTest, LeavingEndsWithOneDisconroomAndANewMatchIsAccepted) {

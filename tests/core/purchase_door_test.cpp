@@ -63,7 +63,7 @@ TEST_F(GoldTest, PurchaseResults) {
     EXPECT_EQ(storedGold(), 215000);
     // Capitals in both members still credit, the fraction of the gold is dropped.
     setStoredGold(12345);
-    manager->onPurchasedEnd("{\"result\":\"SUCCESS\",\"pid\":\"LORENTAVIUM2_GOLDS_5000\"} /* store */");
+    manager->onPurchasedEnd("{\"result\":\"SUCCESS\",\"pid\":\"LORENTAVIUM2_GOLDS_5000\"}");
     EXPECT_EQ(storedGold(), 512300);
     EXPECT_EQ(listener.texts.size(), 2u);
     EXPECT_EQ(commands("changejavadata").size(), 2u);
@@ -81,10 +81,12 @@ TEST_F(GoldTest, PurchaseResults) {
         EXPECT_EQ(listener.texts.back(), text);
     }
     EXPECT_EQ(index(), before);
-    // Not JSON: dropped without a word.
+    // Not JSON, or a comment in the Java side's text: dropped without a word.
     listener.texts.clear();
     manager->onPurchasedEnd("success lorentavium2_golds_2000");
+    manager->onPurchasedEnd("{\"result\":\"success\",\"pid\":\"lorentavium2_golds_2000\"} /* store */");
     EXPECT_TRUE(listener.texts.empty());
+    EXPECT_EQ(storedGold(), 512300);
     EXPECT_EQ(index(), before);
 
     // A negative amount credits nothing but still saves and uploads.

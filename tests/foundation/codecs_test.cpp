@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -298,6 +299,23 @@ TEST(Seed, RefusesOversizeInputAndBadPadding) {
     }
     std::vector<unsigned char> c = cipherOf(good);
     EXPECT_EQ(tnutils::SEED_CBC_PKCS5_DECRYPT(kKey, kIv, reinterpret_cast<const char*>(c.data()), 16, out.data()), 12);
+}
+
+// Only whole blocks decrypt: a length that is not a multiple of 16 is refused before a byte
+// is written. The output is exactly the input's size, so a write past it shows under ASan.
+TEST(Seed, PartialBlockLengthRefusedWithoutWriting) {
+    std::vector<char> cipher(48, '\x11');
+    ASSERT_EQ(tnutils::SEED_CBC_PKCS5_ENCRYPT(kKey, kIv, "0123456789abcdefXYZ", 19, cipher.data()), 32);
+    for (int length : {1, 15, 17, 31, 33, 47}) {
+        std::unique_ptr<char[]> out(new char[static_cast<size_t>(length)]);
+        std::memset(out.get(), '\x55', static_cast<size_t>(length));
+        EXPECT_EQ(tnutils::SEED_CBC_PKCS5_DECRYPT(kKey, kIv, cipher.data(), length, out.get()), -1) << length;
+        for (int i = 0; i < length; ++i) ASSERT_EQ(out[static_cast<size_t>(i)], '\x55') << length;
+    }
+    // A whole-block length writes at most that many bytes and gives the text's length.
+    std::unique_ptr<char[]> out(new char[32]);
+    EXPECT_EQ(tnutils::SEED_CBC_PKCS5_DECRYPT(kKey, kIv, cipher.data(), 32, out.get()), 19);
+    EXPECT_EQ(std::memcmp(out.get(), "0123456789abcdefXYZ", 19), 0);
 }
 
 // Another implementation on this machine: OpenSSL's command line (SEED lives in the

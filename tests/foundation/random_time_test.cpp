@@ -75,7 +75,7 @@ TEST(TnTime, RoundTripOverManyInstants) {
 }
 
 // A corrupt saved time can be any 64-bit count: far instants convert (by whole 400-year
-// cycles) with fields in range, and back.
+// cycles) with fields in range, and back within the calendar's years.
 TEST(TnTime, FarInstantsAndFieldsAcrossWholeCycles) {
     const long long kCycleMs = 146097LL * 86400000LL;
     for (long long t : {-62167219200000LL, -1LL, 1767225599999LL, 4000000000000000000LL, 9223372036854775807LL,
@@ -87,7 +87,9 @@ TEST(TnTime, FarInstantsAndFieldsAcrossWholeCycles) {
         EXPECT_GE(d.mday, 1);
         EXPECT_LE(d.mday, 31);
         _timeData back = d;
-        EXPECT_EQ(tnutils::_gettimems(&back), t) << t;
+        // Back to a count only for the years 1..9999; fields naming any other year give -1.
+        const bool inCalendar = d.year >= 1 && d.year <= 9999;
+        EXPECT_EQ(tnutils::_gettimems(&back), inCalendar ? t : -1) << t;
         if (t <= 9223372036854775807LL - kCycleMs) {
             _timeData later{};
             tnutils::gettime(&later, t + kCycleMs);
@@ -145,6 +147,30 @@ TEST(TnTime, NormalisesOutOfRangeFields) {
 
     _timeData negative = fields({-5, 0, 1, 0, 0, 0, 0});
     EXPECT_EQ(tnutils::_gettimems(&negative), -1);
+}
+
+// Fields from a text can be anywhere in the int range: no step may overflow, and a date
+// outside the years 1..9999 is refused.
+TEST(TnTime, FieldsFarOutOfRangeGiveMinusOne) {
+    const int kMax = std::numeric_limits<int>::max();
+    const int kMin = std::numeric_limits<int>::min();
+    const Civil refused[] = {
+        {300000000, 0, 1, 0, 0, 0, 0}, {kMax, 0, 1, 0, 0, 0, 0},    {kMax, kMax, kMax, kMax, kMax, kMax, kMax},
+        {kMin, kMin, kMin, kMin, kMin, kMin, kMin}, {0, 0, 1, 0, 0, 0, 0}, {10000, 0, 1, 0, 0, 0, 0},
+        {9999, 12, 1, 0, 0, 0, 0},  {2026, 0, kMax, 0, 0, 0, 0},   {1, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Civil& c : refused) {
+        _timeData d = fields(c);
+        EXPECT_EQ(tnutils::_gettimems(&d), -1) << c.year << " " << c.mon << " " << c.mday;
+    }
+    // The edges of the calendar still convert, and carries that land inside it too.
+    _timeData first = fields({1, 0, 1, 0, 0, 0, 0});
+    EXPECT_EQ(tnutils::_gettimems(&first), -62135596800000LL);
+    _timeData last = fields({9999, 11, 31, 23, 59, 59, 999});
+    EXPECT_EQ(tnutils::_gettimems(&last), 253402300799999LL);
+    _timeData carried = fields({2026, 0, 1, 0, 0, kMax, 0});
+    const long long t = tnutils::_gettimems(&carried);
+    EXPECT_EQ(t, 1767225600000LL + static_cast<long long>(kMax) * 1000);
 }
 
 TEST(TnTime, DurationBreakdownAndLeapRule) {

@@ -112,6 +112,21 @@ TEST(SkelLoading, BadOrMissingFilesGiveNullWithAReason) {
         {"events of the wrong type", R"({"events": [1]})", "\"events\" is not an object"},
         {"skins of the wrong type", R"({"skins": 5})", "\"skins\""},
     };
+    // Nesting deeper than any skeleton (plain, or behind comments that hide the brackets):
+    // refused by the reader as not JSON, never a throw.
+    const std::string deep = std::string(2000, '[') + std::string(2000, ']');
+    const std::string hidden = "{\"animations\": // note\r" + std::string(300, '[') + std::string(300, ']') + "}";
+    const std::string quoted = "{\"animations\": /* \" */ " + std::string(300, '[') + std::string(300, ']') + "}";
+    for (const std::string* text : {&deep, &hidden, &quoted}) {
+        clearDiagnostics();
+        std::string path = w.tempDir() + "/deep.json";
+        skeltest::writeFile(path, *text);
+        std::string error;
+        SkeletonData* d = nullptr;
+        EXPECT_NO_THROW(d = load(path, fixture("anim.atlas"), &error));
+        EXPECT_EQ(d, nullptr);
+        EXPECT_NE(error.find("not JSON"), std::string::npos) << error;
+    }
     for (const Case& c : cases) {
         clearDiagnostics();
         std::string path = w.tempDir() + "/bad.json";

@@ -7,6 +7,7 @@
 //   /binary     200 with a body holding zero bytes
 //   /redirect   302 to /ok
 //   /hang       never answers; the connection is held until the server stops
+// and any path given to serve(), with its body.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class LoopbackServer {
@@ -79,6 +81,12 @@ public:
         }
         for (auto& t : connections) t.join();
         ::close(m_listen);
+    }
+
+    // Answers GET or POST of path with 200 and body (before the fixed routes).
+    void serve(const std::string& path, const std::string& body) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_routes.emplace_back(path, body);
     }
 
     int port() const { return m_port; }
@@ -183,7 +191,17 @@ private:
         std::string reason = "OK";
         std::string extra;
         std::string reply;
-        if (req.path.compare(0, 3, "/ok") == 0) {
+        bool routed = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (const auto& r : m_routes)
+                if (r.first == req.path) {
+                    reply = r.second;
+                    routed = true;
+                }
+        }
+        if (routed) {
+        } else if (req.path.compare(0, 3, "/ok") == 0) {
             reply = "hello";
         } else if (req.path == "/echo") {
             reply = req.body;
@@ -219,4 +237,5 @@ private:
     std::thread m_acceptor;
     std::vector<std::thread> m_connections;
     std::vector<Received> m_received;
+    std::vector<std::pair<std::string, std::string>> m_routes;
 };

@@ -333,6 +333,21 @@ TEST_F(SsItems, ALateContinueRewardLeavesTheResult) {
     EXPECT_NE(state(), StageSolver::kPlay);
     EXPECT_TRUE(engine()->ended);
     EXPECT_EQ(engine()->m_continueCount, 0);
+    EXPECT_TRUE(world->isShown(play->m_stageFailLayer));
+}
+
+// The result's video pays gold and leaves the result.
+TEST_F(SsItems, TheResultVideoPaysGold) {
+    ASSERT_NE(playing(), nullptr);
+    setGold(50);
+    engine()->endGame(false, false);
+    ASSERT_TRUE(world->stepUntil([&] { return world->isShown(play->m_stageFailLayer); }, 3.f));
+    play->onChangeState(true);
+    ASSERT_TRUE(world->tapNode(play->m_resultVideoBtn));
+    manager->onReward(1);
+    EXPECT_EQ(gold(), 50 + (play->m_videoHotSnapshot ? 600 : 300));
+    EXPECT_TRUE(world->isShown(play->m_stageFailLayer));
+    EXPECT_EQ(text(play->m_resultGoldLabel), std::to_string(gold()));
 }
 
 // A pack bought while the shop is open over the game is credited once by the polls; the

@@ -186,6 +186,10 @@ TEST_F(SsVersusPlay, TheGameEndsInAWinALossOrADraw) {
         // The result state comes after the bookkeeping and passes on to the final state.
         ASSERT_TRUE(until([&] { return state() >= StageSolver::kWon; })) << state();
         EXPECT_EQ(engine()->win, c.win);
+        world->step(2);
+        EXPECT_TRUE(world->isShown(c.draw ? play->m_multiDrawLayer : c.win ? play->m_multiWinLayer : play->m_multiLoseLayer));
+        EXPECT_TRUE(world->isShown(play->m_multiRetryBtn));
+        EXPECT_TRUE(play->m_multiRetryBtn->isEnabled());
         EXPECT_EQ(manager->m_saveData->getWin(), wins + (c.win ? 1 : 0));
         // A second end message while ending is only answered.
         peerSays("mg_end_w", "result", 1 - c.result);
@@ -275,6 +279,38 @@ TEST_F(SsVersusPlay, BothAskingForARematchStartsANewGame) {
     ASSERT_TRUE(until([&] { return state() == StageSolver::kPlay; }));
     EXPECT_FALSE(engine()->ended);
     EXPECT_EQ(static_cast<int>(play->m_oppBoardTiles.size()), engine()->remaining);
+}
+
+// The rematch button first, then the opponent's request: the new game starts at once.
+TEST_F(SsVersusPlay, TheRematchButtonAsksAndTheOpponentsAnswerRestarts) {
+    playingAsBoardMaker();
+    peerSays("mg_end_w", "result", 0);
+    ASSERT_TRUE(until([&] { return state() >= StageSolver::kWon; }));
+    world->step(2);
+    ASSERT_TRUE(world->tapNode(play->m_multiRetryBtn));
+    EXPECT_TRUE(engine()->m_bMyRetry);
+    EXPECT_TRUE(play->m_oppWaitLayer->isVisible());
+    ASSERT_TRUE(until([&] { return fromScene("mg_rty").size() == 1; }));
+    ASSERT_TRUE(world->tapNode(play->m_multiRetryBtn));  // asked already: nothing more
+    const size_t inits = fromScene("mg_int").size();
+    peerSays("mg_rty");
+    ASSERT_TRUE(until([&] { return fromScene("mg_int").size() > inits; }));
+    EXPECT_EQ(fromScene("mg_rty").size(), 1u);
+    EXPECT_EQ(state(), StageSolver::kVersusWait);
+}
+
+// The result's menu button leaves the match for the menu.
+TEST_F(SsVersusPlay, TheResultMenuButtonLeavesTheMatch) {
+    playingAsBoardMaker();
+    peerSays("mg_end_w", "result", 1);
+    ASSERT_TRUE(until([&] { return state() >= StageSolver::kWon; }));
+    world->step(2);
+    ASSERT_TRUE(world->tapNode(play->m_multiMenuBtn));
+    EXPECT_FALSE(play->isTouchSwitchOn());
+    ASSERT_TRUE(until([&] {
+        const int s = pm()->getState();
+        return s == PhotonManager::STATE_LEAVING || s == PhotonManager::STATE_FINISHED;
+    }));
 }
 
 // A transport error while the versus game runs: its text is shown as it came, and OK leaves

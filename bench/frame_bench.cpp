@@ -1,0 +1,128 @@
+// One whole frame of the game (Director::mainLoop) on the scenes a launch reaches today: the
+// logo, the menu and the agreement of a Korean device; and the host's picture of one frame.
+// Besides Google Benchmark's mean, each run reports the median and the worst frame.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "host/picture/Picture.h"
+#include "javabridge/Jni.h"
+#include "startup/AgreeScene.h"
+#include "testkit/World.h"
+
+extern "C" void native_entry(JNIEnv* env);
+extern "C" void native_exit();
+
+namespace {
+
+// The game keeps one manager per process, so every benchmark shares one launch (English
+// device, fresh data folder) and takes the scene it measures as the launch goes on.
+class Boot {
+public:
+    Boot() {
+        testkit::WorldOptions o;
+        o.assetRoot = FRAME_BENCH_ASSETS;
+        m_world.reset(new testkit::World(o));
+        native_entry(javabridge::Jni::env());
+        if (engine::Application* app = engine::Application::getInstance()) m_ok = app->run() == 0;
+    }
+    bool ok() const { return m_ok; }
+    // Steps on until the launch has run `frame` frames.
+    void runTo(uint64_t frame) {
+        while (m_world->frames() < frame) m_world->step();
+    }
+    std::string sceneName() const {
+        engine::Scene* s = engine::Director::getInstance()->getRunningScene();
+        if (!s) return "no scene";
+        std::string name = s->typeNameForTests();
+        for (engine::Node* c : s->getChildren()) name += "/" + c->typeNameForTests();
+        return name;
+    }
+    testkit::World& world() { return *m_world; }
+
+private:
+    std::unique_ptr<testkit::World> m_world;
+    bool m_ok = false;
+};
+
+// Lives to the end of the process, as the game's manager does.
+Boot& boot() {
+    static Boot* b = new Boot();
+    return *b;
+}
+
+void report(benchmark::State& state, std::vector<double>& micros, const std::string& label) {
+    if (micros.empty()) return;
+    std::sort(micros.begin(), micros.end());
+    state.counters["median_us"] = micros[micros.size() / 2];
+    state.counters["worst_us"] = micros.back();
+    state.SetLabel(label);
+}
+
+// Frames of the scene the launch shows from frame `from` on.
+void frames(benchmark::State& state, uint64_t from) {
+    Boot& b = boot();
+    if (!b.ok()) {
+        state.SkipWithError("the launch failed");
+        return;
+    }
+    b.runTo(from);
+    const std::string label = b.sceneName();
+    engine::Director* d = engine::Director::getInstance();
+    std::vector<double> micros;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        d->mainLoop(1.f / 60.f);
+        micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    }
+    b.world().step();  // keeps the world's frame count in step with the director
+    report(state, micros, label);
+}
+
+void BM_Frame_Logo(benchmark::State& state) { frames(state, 2); }
+void BM_Frame_Menu(benchmark::State& state) { frames(state, 600); }
+
+// The host's picture of the menu's frame (what --window and --snapshots add to a frame).
+void BM_Paint_Menu(benchmark::State& state) {
+    Boot& b = boot();
+    if (!b.ok()) {
+        state.SkipWithError("the launch failed");
+        return;
+    }
+    b.runTo(600);
+    picture::Painter painter;
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    std::vector<double> micros;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        painter.paint(scene);
+        micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    }
+    report(state, micros, b.sceneName());
+}
+
+// The agreement screen a Korean device sees first, run in place of the menu.
+void BM_Frame_Agreement(benchmark::State& state) {
+    Boot& b = boot();
+    if (!b.ok()) {
+        state.SkipWithError("the launch failed");
+        return;
+    }
+    b.runTo(600);
+    engine::Director::getInstance()->replaceScene(AgreeScene::scene());
+    b.world().step(2);
+    frames(state, 0);
+}
+
+// The logo stays about 3.5 s (210 frames); the other scenes hold still.
+BENCHMARK(BM_Frame_Logo)->Iterations(180)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame_Menu)->Iterations(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Paint_Menu)->Iterations(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame_Agreement)->Iterations(600)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

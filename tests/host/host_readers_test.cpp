@@ -1,0 +1,224 @@
+// The host's readers of outside input: the command line, the script file and the versus turn
+// record that arrives from the other host.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/HostOptions.h"
+#include "host/HostScript.h"
+#include "host/HostVersus.h"
+
+namespace {
+
+using host::HostOptions;
+
+bool parse(const std::vector<std::string>& args, HostOptions& o, std::string& err) {
+    o = HostOptions();
+    return host::parseOptions(args, o, err);
+}
+
+TEST(HostOptions, ReadsEveryOptionAndThePlayCommand) {
+    HostOptions o;
+    std::string err;
+    ASSERT_TRUE(parse({"--assets", "/a", "--writable", "/w", "--frame", "480x800", "--profile", "eu", "--java-config",
+                       "j.json", "--http-allow", "a.example,b.example", "--config", "c.json", "--realtime",
+                       "tcp://localhost:4000", "--seconds", "12.5", "--pace", "realtime", "--script", "s.jsonl",
+                       "--dump-tree", "2", "--verbose"},
+                      o, err))
+        << err;
+    EXPECT_EQ(o.assets, "/a");
+    EXPECT_EQ(o.frameWidth, 480);
+    EXPECT_EQ(o.frameHeight, 800);
+    EXPECT_EQ(o.profile, "eu");
+    EXPECT_EQ(o.httpAllow, (std::vector<std::string>{"a.example", "b.example"}));
+    EXPECT_EQ(o.realtime, "tcp://127.0.0.1:4000");
+    EXPECT_DOUBLE_EQ(o.seconds, 12.5);
+    EXPECT_EQ(o.pace, host::Pace::Realtime);
+    EXPECT_DOUBLE_EQ(o.dumpTreeAt, 2.0);
+    EXPECT_FALSE(o.play);
+
+    ASSERT_TRUE(parse({"play", "shisen", "--mode", "arcade", "--stage", "3", "--frame", "none"}, o, err)) << err;
+    EXPECT_TRUE(o.play);
+    EXPECT_TRUE(o.noView);
+    EXPECT_EQ(o.playOptions.game, host::PlayGame::Shisen);
+    EXPECT_EQ(o.playOptions.mode, host::PlayMode::Arcade);
+    EXPECT_EQ(o.playOptions.stage, 3);
+
+    // Versus over the relay runs in wall time.
+    ASSERT_TRUE(parse({"play", "mahjong", "--mode", "versus", "--relay", "127.0.0.1:5000"}, o, err)) << err;
+    EXPECT_EQ(o.playOptions.relayPort, 5000);
+    EXPECT_EQ(o.pace, host::Pace::Realtime);
+}
+
+TEST(HostOptions, PicturesWindowAndVersion) {
+    HostOptions o;
+    std::string err;
+    ASSERT_TRUE(parse({"--snapshot", "out/end.png", "--snapshots", "shots", "--every", "0.5", "play", "mahjong",
+                       "--window"},
+                      o, err))
+        << err;
+    EXPECT_EQ(o.snapshot, "out/end.png");
+    EXPECT_EQ(o.snapshotsDir, "shots");
+    EXPECT_DOUBLE_EQ(o.every, 0.5);
+    EXPECT_TRUE(o.window);
+    EXPECT_EQ(o.pace, host::Pace::Realtime);  // a window runs at real pace
+    ASSERT_TRUE(parse({"--snapshots", "shots"}, o, err)) << err;
+    EXPECT_DOUBLE_EQ(o.every, 1.0);
+    EXPECT_EQ(o.pace, host::Pace::Fast);
+    ASSERT_TRUE(parse({"--version"}, o, err)) << err;
+    EXPECT_TRUE(o.version);
+    EXPECT_EQ(host::versionText().rfind("game_host ", 0), 0u);
+    // The help lists every option and the board legend.
+    const std::string help = host::usageText();
+    for (const char* opt : {"--assets", "--writable", "--frame", "--profile", "--java-config", "--http-allow",
+                            "--config", "--realtime", "--seconds", "--pace", "--script", "--dump-tree", "--snapshot",
+                            "--snapshots", "--every", "--window", "--verbose", "--version", "--mode", "--stage",
+                            "--ai", "--relay", "exit codes", "\"07a*\"", "\"##\""})
+        EXPECT_NE(help.find(opt), std::string::npos) << opt;
+}
+
+TEST(HostOptions, RefusesBadArgumentsWithAReason) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--bogus"},
+        {"--frame", "720"},
+        {"--frame", "0x100"},
+        {"--frame"},
+        {"--profile", "fr"},
+        {"--seconds", "-1"},
+        {"--seconds", "ten"},
+        {"--pace", "slow"},
+        {"--realtime", "tcp://10.0.0.1:4000"},
+        {"--realtime", "udp://127.0.0.1:4000"},
+        {"--dump-tree", "x"},
+        {"play"},
+        {"play", "chess"},
+        {"play", "mahjong", "--stage", "0"},
+        {"play", "mahjong", "--stage", "2x"},
+        {"play", "mahjong", "--mode", "duel"},
+        {"play", "mahjong", "--mode", "versus"},                                      // no opponent
+        {"play", "mahjong", "--mode", "versus", "--ai", "--relay", "127.0.0.1:1"},    // two opponents
+        {"play", "mahjong", "--mode", "stage", "--ai"},
+        {"play", "mahjong", "--mode", "versus", "--relay", "192.168.1.2:4000"},       // loopback only
+        {"play", "mahjong", "--mode", "versus", "--relay", "127.0.0.1:70000"},
+        {"--stage", "2"},                                                             // outside play
+        {"--snapshot", "end.jpg"},
+        {"--snapshot"},
+        {"--every", "1"},                                                             // without --snapshots
+        {"--snapshots", "d", "--every", "0"},
+        {"--snapshots", "d", "--every", "x"},
+        {"--window", "1"},                                                            // a flag takes no value
+    };
+    for (const auto& args : bad) {
+        HostOptions o;
+        std::string err;
+        std::string joined;
+        for (const auto& a : args) joined += a + " ";
+        EXPECT_FALSE(parse(args, o, err)) << joined;
+        EXPECT_FALSE(err.empty()) << joined;
+    }
+}
+
+TEST(HostScript, ReadsEventsInTimeOrder) {
+    const std::string text =
+        "{\"t\": 2.0, \"quit\": true}\n"
+        "\n"
+        "{\"t\": 0.5, \"tap\": [100, 200]}\n"
+        "{\"t\": 1, \"touch\": {\"phase\": \"moved\", \"touches\": [[0, 1, 2], [1, 3, 4]]}}\n"
+        "{\"t\": 1, \"back\": true}\n"
+        "{\"t\": 1.5, \"native\": {\"class\": \"com/tovelan/util/AdmobReward\", \"method\": \"NativeVideoReward\","
+        " \"sig\": \"(I)V\", \"args\": [30]}}\n"
+        "{\"t\": 1.5, \"lifecycle\": \"background\"}\n"
+        "{\"t\": 1.6, \"resize\": [480, 800]}\n"
+        "{\"t\": 1.7, \"key\": {\"code\": 6, \"phase\": \"pressed\"}}\n";
+    std::vector<host::ScriptEvent> ev;
+    std::string err;
+    ASSERT_TRUE(host::parseScript(text, ev, err)) << err;
+    ASSERT_EQ(ev.size(), 8u);
+    using K = host::ScriptEvent::Kind;
+    EXPECT_EQ(ev[0].kind, K::Tap);
+    EXPECT_EQ(ev[0].line, 3);
+    EXPECT_EQ(ev[1].kind, K::Touch);  // equal times keep file order
+    EXPECT_EQ(ev[1].touches.size(), 2u);
+    EXPECT_EQ(ev[2].kind, K::Back);
+    EXPECT_EQ(ev[3].kind, K::Native);
+    ASSERT_EQ(ev[3].args.size(), 1u);
+    EXPECT_EQ(std::get<int32_t>(ev[3].args[0]), 30);
+    EXPECT_EQ(ev[4].kind, K::Lifecycle);
+    EXPECT_TRUE(ev[4].background);
+    EXPECT_EQ(ev[7].kind, K::Quit);
+}
+
+TEST(HostScript, NamesTheFirstBadLine) {
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {"{\"t\": 1, \"quit\": true}\n{\"tap\": [1, 2]}", "line 2"},                      // no time
+        {"{\"t\": -1, \"quit\": true}", "line 1"},
+        {"not json", "line 1"},
+        {"[1, 2]", "line 1"},
+        {"{\"t\": 1, \"tap\": [1]}", "line 1"},
+        {"{\"t\": 1, \"tap\": [1, 2], \"back\": true}", "line 1"},                        // two events
+        {"{\"t\": 1, \"dance\": true}", "line 1"},
+        {"{\"t\": 1, \"touch\": {\"phase\": \"held\", \"touches\": [[0, 1, 2]]}}", "line 1"},
+        {"{\"t\": 1, \"key\": {\"code\": \"6\", \"phase\": \"pressed\"}}", "line 1"},
+        {"{\"t\": 1, \"lifecycle\": \"sleep\"}", "line 1"},
+        {"{\"t\": 1, \"resize\": [0, 100]}", "line 1"},
+        {"\n\n{\"t\": 1, \"native\": {\"class\": \"a/B\", \"method\": \"m\", \"sig\": \"(I)V\", \"args\": [\"x\"]}}",
+         "line 3"},                                                                        // arg kind
+        {"{\"t\": 1, \"native\": {\"class\": \"a/B\", \"method\": \"m\", \"sig\": \"(I)V\", \"args\": []}}", "line 1"},
+        {"{\"t\": 1, \"native\": {\"class\": \"a/B\", \"method\": \"m\", \"sig\": \"I)V\"}}", "line 1"},
+    };
+    for (const auto& b : bad) {
+        std::vector<host::ScriptEvent> ev;
+        std::string err;
+        EXPECT_FALSE(host::parseScript(b.first, ev, err)) << b.first;
+        EXPECT_EQ(err.rfind(b.second + ":", 0), 0u) << b.first << " -> " << err;
+        EXPECT_TRUE(ev.empty());
+    }
+}
+
+TEST(HostVersus, TurnRecordsFromThePeerAreChecked) {
+    const unsigned char good[16] = {'k', 'w', 'p', 'z', 0, 0, 0x03, 0xEC, 0x01, 0x2C, 0, 0, 0x0A, 2, 5, 7};
+    host::VersusLink::TurnRecord t;
+    ASSERT_TRUE(host::readTurnRecord(good, 16, t));
+    EXPECT_EQ(t.remaining, 300);
+    EXPECT_EQ(t.action, 0);
+    EXPECT_EQ(t.removedCount, 10);
+    EXPECT_EQ(t.floor, 2);
+    EXPECT_EQ(t.column, 5);
+    EXPECT_EQ(t.row, 7);
+
+    unsigned char bad[16];
+    auto mutate = [&](int at, unsigned char v) {
+        std::copy(good, good + 16, bad);
+        bad[at] = v;
+        return host::readTurnRecord(bad, 16, t);
+    };
+    EXPECT_FALSE(mutate(0, 'x'));   // not "kwpz"
+    EXPECT_FALSE(mutate(7, 0xED));  // another record id
+    EXPECT_FALSE(mutate(10, 2));    // no such action
+    EXPECT_FALSE(host::readTurnRecord(good, 15, t));
+    EXPECT_FALSE(host::readTurnRecord(nullptr, 16, t));
+}
+
+TEST(HostVersus, EndTextsFromThePeerAreTypeChecked) {
+    auto read = [](const std::string& text, host::VersusLink::Incoming& in) {
+        return host::readVersusMessage(reinterpret_cast<const unsigned char*>(text.data()),
+                                       static_cast<int>(text.size()), in);
+    };
+    host::VersusLink::Incoming in;
+    ASSERT_TRUE(read("{\"cmd\":\"mg_end_w\",\"result\":1}", in));
+    EXPECT_FALSE(in.isTurn);
+    EXPECT_EQ(in.cmd, "mg_end_w");
+    EXPECT_EQ(in.result, 1);
+    ASSERT_TRUE(read("{\"cmd\":\"mg_end\",\"result\":2}", in));
+    for (const char* bad : {"", "{", "[1]", "{\"cmd\":\"mg_end_w\"}", "{\"cmd\":{},\"result\":0}",
+                            "{\"cmd\":\"mg_end_w\",\"result\":\"0\"}", "{\"cmd\":\"mg_end_w\",\"result\":3}",
+                            "{\"cmd\":\"mg_gvup\",\"result\":0}", "{\"cmd\":\"mg_end\",\"result\":1.5}"})
+        EXPECT_FALSE(read(bad, in)) << bad;
+    const unsigned char rec[16] = {'k', 'w', 'p', 'z', 0, 0, 0x03, 0xEC, 0, 4, 1, 0, 2, 0, 3, 4};
+    ASSERT_TRUE(host::readVersusMessage(rec, 16, in));
+    EXPECT_TRUE(in.isTurn);
+    EXPECT_EQ(in.turn.action, 1);
+}
+
+}  // namespace
