@@ -111,28 +111,53 @@ bool BoardModel::takeBlockedBits() const {
     const size_t cells = static_cast<size_t>(NR) * NC;
     m.usable = NR > 0 && NC > 0 && NR <= 63 && NC <= 63 && board.size() == cells && cellTypes.size() == cells;
     if (!m.usable) return false;
-    // The same grid as at the last take (one comparison of the two arrays): the bits stand.
-    if (m_bitsRows == NR && m_bitsColumns == NC && m_bitsBoard == board && m_bitsTypes == cellTypes) return true;
-    m_bitsRows = NR;
-    m_bitsColumns = NC;
-    m_bitsBoard = board;
-    m_bitsTypes = cellTypes;
     const std::uint64_t rowEdge = ~((std::uint64_t{1} << NC) - 1);
-    const std::uint64_t columnEdge = ~((std::uint64_t{1} << NR) - 1);
-    for (int r = 0; r < NR; ++r) m.byRow[r] = rowEdge;
-    for (int c = 0; c < NC; ++c) m.byColumn[c] = columnEdge;
-    for (int r = 0; r < NR; ++r) {
-        const BoardTile* const* tiles = &board[static_cast<size_t>(r) * NC];
+    // The tile and blocked bits of one row of the live board.
+    auto rowBits = [this](int r, std::uint64_t* tiles, std::uint64_t* blocked) {
+        const BoardTile* const* t = &board[static_cast<size_t>(r) * NC];
         const signed char* types = &cellTypes[static_cast<size_t>(r) * NC];
-        m.tilesByRow[r] = 0;
+        std::uint64_t tb = 0, bb = 0;
         for (int c = 0; c < NC; ++c) {
-            if (tiles[c]) m.tilesByRow[r] |= std::uint64_t{1} << c;
-            if (tiles[c] || types[c] == 2) {
-                m.byRow[r] |= std::uint64_t{1} << c;
-                m.byColumn[c] |= std::uint64_t{1} << r;
-            }
+            tb |= std::uint64_t{t[c] != nullptr} << c;
+            bb |= std::uint64_t{types[c] == 2} << c;
         }
+        *tiles = tb;
+        *blocked = tb | bb;
+    };
+    if (m_bitsRows != NR || m_bitsColumns != NC || m_bitsBoard.size() != cells || m_bitsTypes.size() != cells) {
+        m_bitsRows = NR;
+        m_bitsColumns = NC;
+        m_bitsBoard = board;
+        m_bitsTypes = cellTypes;
+        const std::uint64_t columnEdge = ~((std::uint64_t{1} << NR) - 1);
+        for (int c = 0; c < NC; ++c) m.byColumn[c] = columnEdge;
+        for (int r = 0; r < NR; ++r) {
+            std::uint64_t blocked;
+            rowBits(r, &m.tilesByRow[r], &blocked);
+            m.byRow[r] = rowEdge | blocked;
+            for (; blocked; blocked &= blocked - 1) m.byColumn[__builtin_ctzll(blocked)] |= std::uint64_t{1} << r;
+        }
+        ++m_bitsTaken;
+        return true;
     }
+    // The same grid as at the last take (one comparison of the two arrays): the bits stand.
+    if (m_bitsBoard == board && m_bitsTypes == cellTypes) return true;
+    // Otherwise only the rows that differ are taken again, their changed cells flipped in the
+    // column bits.
+    for (int r = 0; r < NR; ++r) {
+        const size_t o = static_cast<size_t>(r) * NC;
+        if (std::equal(board.begin() + o, board.begin() + o + NC, m_bitsBoard.begin() + o) &&
+            std::equal(cellTypes.begin() + o, cellTypes.begin() + o + NC, m_bitsTypes.begin() + o))
+            continue;
+        std::copy(board.begin() + o, board.begin() + o + NC, m_bitsBoard.begin() + o);
+        std::copy(cellTypes.begin() + o, cellTypes.begin() + o + NC, m_bitsTypes.begin() + o);
+        std::uint64_t blocked;
+        rowBits(r, &m.tilesByRow[r], &blocked);
+        for (std::uint64_t flip = (m.byRow[r] & ~rowEdge) ^ blocked; flip; flip &= flip - 1)
+            m.byColumn[__builtin_ctzll(flip)] ^= std::uint64_t{1} << r;
+        m.byRow[r] = rowEdge | blocked;
+    }
+    ++m_bitsTaken;
     return true;
 }
 
@@ -264,6 +289,12 @@ int BoardModel::getCanSelectCnt() const {
 
 void BoardModel::checkBlockState() {
     freeList.clear();
+    pairList.clear();
+    // The quick count's cell states and reaches answer the path questions of the pairing.
+    if (quickCountLists(board)) {
+        pairSelectable();
+        return;
+    }
     if (takeBlockedBits()) {
         for (int r = 0; r < NR; ++r)
             for (std::uint64_t cs = m_blocked.tilesByRow[r]; cs; cs &= ~(std::uint64_t{1} << (63 - __builtin_clzll(cs)))) {
@@ -277,7 +308,6 @@ void BoardModel::checkBlockState() {
                 if (t && !isBarricade(r, c)) freeList.push_back({c, r, 0, t->kind, false});
             }
     }
-    pairList.clear();
     // The candidates of an entry are the entries of its kind in list order: group them once.
     const int n = static_cast<int>(freeList.size());
     bool grouped = true;
@@ -286,19 +316,12 @@ void BoardModel::checkBlockState() {
         grouped = grouped && e.value >= 0 && e.value < 64;
         if (grouped) ++m_kindStart[e.value + 2];
     }
-    if (grouped) {
-        for (int k = 2; k < 66; ++k) m_kindStart[k] += m_kindStart[k - 1];
-        m_kindCells.resize(n);
-        m_groupPos.resize(n);
-        for (int i = 0; i < n; ++i) {
-            m_groupPos[i] = m_kindStart[freeList[i].value + 1]++;
-            m_kindCells[m_groupPos[i]] = i;
-        }
-    }
+    if (grouped) groupSelectable();
     // A tile with no open cell beside it is joined only to the tiles right beside it.
     const bool bits = m_blocked.usable;
-    m_state.resize(n);
-    for (int i = 0; i < n; ++i) m_state[i] = bits && shutIn(freeList[i].y, freeList[i].x);
+    std::vector<signed char>& shut = m_entryShut;
+    shut.resize(n);
+    for (int i = 0; i < n; ++i) shut[i] = bits && shutIn(freeList[i].y, freeList[i].x);
     std::vector<int>& cand = m_cand;
     for (int a = 0; a < n; ++a) {
         _Block3Chk& A = freeList[a];
@@ -309,13 +332,69 @@ void BoardModel::checkBlockState() {
             const _Block3Chk& B = freeList[b];
             if (B.taken || B.value != A.value || (B.x == A.x && B.y == A.y)) return;
             const bool beside = std::abs(A.x - B.x) + std::abs(A.y - B.y) == 1;
-            if (beside || (!m_state[a] && !m_state[b] && joined(A.y, A.x, B.y, B.x))) cand.push_back(b);
+            if (beside || (!shut[a] && !shut[b] && joined(A.y, A.x, B.y, B.x))) cand.push_back(b);
         };
         if (grouped) {
             // Every entry before this one is taken already: only the later ones of the kind count.
             for (int i = m_groupPos[a] + 1; i < m_kindStart[A.value + 1]; ++i) consider(m_kindCells[i]);
         } else {
             for (int b = 0; b < n; ++b) consider(b);
+        }
+        if (cand.empty()) continue;
+        _Block3Chk& B = freeList[cand[rnd() % cand.size()]];
+        B.taken = true;
+        pairList.push_back({A.x, A.y, 0, B.x, B.y, 0, A.value});
+    }
+}
+
+// The entries of freeList by kind, list order within a kind, from the counts of each kind in
+// m_kindStart[kind + 2].
+void BoardModel::groupSelectable() {
+    const int n = static_cast<int>(freeList.size());
+    for (int k = 2; k < 66; ++k) m_kindStart[k] += m_kindStart[k - 1];
+    m_kindCells.resize(n);
+    m_groupPos.resize(n);
+    for (int i = 0; i < n; ++i) {
+        m_groupPos[i] = m_kindStart[freeList[i].value + 1]++;
+        m_kindCells[m_groupPos[i]] = i;
+    }
+}
+
+// checkBlockState over the quick count's lists of the live board: the selectable list in rows
+// ascending, columns descending, and the random pairing, each entry drawing among the later
+// untaken entries of its kind that are beside it or joined by a path.
+void BoardModel::pairSelectable() {
+    m_kindStart.assign(66, 0);
+    for (int r = 0; r < NR; ++r)
+        for (std::uint64_t cs = m_blocked.tilesByRow[r]; cs; cs &= ~(std::uint64_t{1} << (63 - __builtin_clzll(cs)))) {
+            const int c = 63 - __builtin_clzll(cs);
+            const int cell = r * NC + c;
+            if (m_state[cell] == kNoTile) continue;
+            const int k = board[cell]->kind;
+            freeList.push_back({c, r, 0, k, false});
+            ++m_kindStart[k + 2];
+        }
+    groupSelectable();
+    const int n = static_cast<int>(freeList.size());
+    std::vector<int>& cand = m_cand;
+    for (int a = 0; a < n; ++a) {
+        _Block3Chk& A = freeList[a];
+        if (A.taken) continue;
+        A.taken = true;
+        cand.clear();
+        const int ca = A.y * NC + A.x;
+        const bool openA = m_state[ca] == kOpenTile;
+        // Every entry before this one is taken already: only the later ones of the kind count.
+        for (int i = m_groupPos[a] + 1; i < m_kindStart[A.value + 1]; ++i) {
+            const int b = m_kindCells[i];
+            const _Block3Chk& B = freeList[b];
+            if (B.taken) continue;
+            const int cb = B.y * NC + B.x;
+            const bool beside = std::abs(A.x - B.x) + std::abs(A.y - B.y) == 1;
+            if (beside || (openA && m_state[cb] == kOpenTile &&
+                           joinedReach(A.y, A.x, m_rowReach[ca], m_columnReach[ca], B.y, B.x, m_rowReach[cb],
+                                       m_columnReach[cb])))
+                cand.push_back(b);
         }
         if (cand.empty()) continue;
         _Block3Chk& B = freeList[cand[rnd() % cand.size()]];
@@ -369,18 +448,29 @@ inline bool BoardModel::shutIn(int row, int column) const {
 // open) with the open tiles of each kind in cell order. False when the bits are not usable or
 // a kind lies outside 0..63.
 bool BoardModel::quickCountLists(const Grid& grid) {
+    const bool ownBoard = &grid == &board;
+    if (!takeBlockedBits()) {
+        m_listsOfBoard = false;
+        return false;
+    }
+    // The lists of the live board stand while its bits and the kind of every tile do.
+    if (ownBoard && m_listsOfBoard && m_listsTaken == m_bitsTaken && listKindsStand()) return true;
     m_listsOfBoard = false;
-    if (!takeBlockedBits()) return false;
     const int cells = NR * NC;
     m_state.assign(cells, kNoTile);
     m_nextOpen.resize(cells);
     m_rowReach.resize(cells);
     m_columnReach.resize(cells);
+    if (ownBoard) m_listKinds.resize(cells);
     std::fill(m_openHead, m_openHead + 64, -1);
     // Counting the live board itself, only the cells its tile bits name need a look.
-    const bool ownBoard = &grid == &board;
     const std::uint64_t allColumns = (std::uint64_t{1} << NC) - 1;
-    for (int r = NR - 1; r >= 0; --r)
+    for (int r = NR - 1; r >= 0; --r) {
+        // Shut in (shutIn) for the whole row: blocked left (or the first column), right, above
+        // and below (or the first or last row).
+        const std::uint64_t line = m_blocked.byRow[r];
+        const std::uint64_t shut = ((line << 1) | 1) & (line >> 1) & (r > 0 ? m_blocked.byRow[r - 1] : ~std::uint64_t{0}) &
+                                   (r + 1 < NR ? m_blocked.byRow[r + 1] : ~std::uint64_t{0});
         for (std::uint64_t cs = ownBoard ? m_blocked.tilesByRow[r] : allColumns; cs;
              cs &= ~(std::uint64_t{1} << (63 - __builtin_clzll(cs)))) {
             const int c = 63 - __builtin_clzll(cs);
@@ -388,18 +478,32 @@ bool BoardModel::quickCountLists(const Grid& grid) {
             const BoardTile* t = grid[n];
             if (!t) continue;
             if (t->kind < 0 || t->kind >= 64) return false;
+            if (ownBoard) m_listKinds[n] = static_cast<signed char>(t->kind);
             if (!board[n] || cellTypes[n] == 2) continue;
-            if (shutIn(r, c)) {
+            if ((shut >> c) & 1) {
                 m_state[n] = kShutIn;
             } else {
                 m_state[n] = kOpenTile;
-                m_rowReach[n] = reach(m_blocked.byRow[r], c);
+                m_rowReach[n] = reach(line, c);
                 m_columnReach[n] = reach(m_blocked.byColumn[c], r);
                 m_nextOpen[n] = m_openHead[t->kind];
                 m_openHead[t->kind] = n;
             }
         }
-    m_listsOfBoard = &grid == &board;
+    }
+    m_listsOfBoard = ownBoard;
+    m_listsTaken = m_bitsTaken;
+    return true;
+}
+
+// Every tile of the live board still has the kind it had when the lists were taken (the bits
+// have not changed, so the same cells hold tiles).
+bool BoardModel::listKindsStand() const {
+    for (int r = 0; r < NR; ++r)
+        for (std::uint64_t cs = m_blocked.tilesByRow[r]; cs; cs &= cs - 1) {
+            const int n = r * NC + __builtin_ctzll(cs);
+            if (!board[n] || board[n]->kind != m_listKinds[n]) return false;
+        }
     return true;
 }
 

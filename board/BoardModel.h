@@ -133,6 +133,7 @@ private:
     mutable int m_bitsRows = 0, m_bitsColumns = 0;
     mutable bool m_keepBits = false;     // inside a shuffle: ...
     mutable bool m_bitsCurrent = false;  // ... and the bits still match the board
+    mutable unsigned m_bitsTaken = 0;     // counts the takes that changed the bits
     struct KeepBlockedBits;
     // Scratch of the counts and pickers, kept to spare an allocation per call.
     mutable std::vector<int> m_cand, m_cand2;
@@ -145,6 +146,9 @@ private:
     mutable std::vector<std::uint64_t> m_rowReach, m_columnReach;
     int m_openHead[64];
     bool m_listsOfBoard = false;  // the quick count's lists were last taken from `board`
+    unsigned m_listsTaken = 0;    // m_bitsTaken when they were taken
+    std::vector<signed char> m_listKinds;  // the kind of each tile cell then
+    std::vector<signed char> m_entryShut;
     enum : signed char { kNoTile = 0, kShutIn = 1, kOpenTile = 2 };
     struct CountEntry {
         int row, column;
@@ -167,6 +171,9 @@ private:
     // m_kindCells; false when a kind lies outside 0..63.
     bool groupByKind(const Grid& grid) const;
     bool quickCountLists(const Grid& grid);
+    bool listKindsStand() const;
+    void groupSelectable();
+    void pairSelectable();
     int quickCount(const Grid& grid);
     int fullCount(const Grid& grid);
     void placeAll(Grid& grid);
