@@ -113,7 +113,7 @@ bool BoardModel::takeBlockedBits() const {
     if (!m.usable) return false;
     const std::uint64_t rowEdge = ~((std::uint64_t{1} << NC) - 1);
     // The tile and blocked bits of one row of the live board.
-    auto rowBits = [this](int r, std::uint64_t* tiles, std::uint64_t* blocked) {
+    auto rowBits = [this, &m](int r, std::uint64_t* tiles, std::uint64_t* blocked) {
         const BoardTile* const* t = &board[static_cast<size_t>(r) * NC];
         const signed char* types = &cellTypes[static_cast<size_t>(r) * NC];
         std::uint64_t tb = 0, bb = 0;
@@ -123,6 +123,7 @@ bool BoardModel::takeBlockedBits() const {
         }
         *tiles = tb;
         *blocked = tb | bb;
+        m.liveByRow[r] = tb & ~bb;
     };
     if (m_bitsRows != NR || m_bitsColumns != NC || m_bitsBoard.size() != cells || m_bitsTypes.size() != cells) {
         m_bitsRows = NR;
@@ -364,18 +365,22 @@ void BoardModel::groupSelectable() {
 // ascending, columns descending, and the random pairing, each entry drawing among the later
 // untaken entries of its kind that are beside it or joined by a path.
 void BoardModel::pairSelectable() {
-    m_kindStart.assign(66, 0);
-    for (int r = 0; r < NR; ++r)
-        for (std::uint64_t cs = m_blocked.tilesByRow[r]; cs; cs &= ~(std::uint64_t{1} << (63 - __builtin_clzll(cs)))) {
-            const int c = 63 - __builtin_clzll(cs);
-            const int cell = r * NC + c;
-            if (m_state[cell] == kNoTile) continue;
-            const int k = board[cell]->kind;
-            freeList.push_back({c, r, 0, k, false});
-            ++m_kindStart[k + 2];
+    // Filled from its end (rows descending, columns ascending), each entry linked to the next
+    // entry of its kind in list order.
+    int n = 0;
+    for (int r = 0; r < NR; ++r) n += __builtin_popcountll(m_blocked.liveByRow[r]);
+    freeList.resize(n);
+    m_nextOfKind.resize(n);
+    int head[64];
+    std::fill(head, head + 64, -1);
+    for (int r = NR - 1, i = n; r >= 0; --r)
+        for (std::uint64_t cs = m_blocked.liveByRow[r]; cs; cs &= cs - 1) {
+            const int c = __builtin_ctzll(cs);
+            const int k = board[r * NC + c]->kind;
+            freeList[--i] = {c, r, 0, k, false};
+            m_nextOfKind[i] = head[k];
+            head[k] = i;
         }
-    groupSelectable();
-    const int n = static_cast<int>(freeList.size());
     std::vector<int>& cand = m_cand;
     for (int a = 0; a < n; ++a) {
         _Block3Chk& A = freeList[a];
@@ -385,8 +390,7 @@ void BoardModel::pairSelectable() {
         const int ca = A.y * NC + A.x;
         const bool openA = m_state[ca] == kOpenTile;
         // Every entry before this one is taken already: only the later ones of the kind count.
-        for (int i = m_groupPos[a] + 1; i < m_kindStart[A.value + 1]; ++i) {
-            const int b = m_kindCells[i];
+        for (int b = m_nextOfKind[a]; b >= 0; b = m_nextOfKind[b]) {
             const _Block3Chk& B = freeList[b];
             if (B.taken) continue;
             const int cb = B.y * NC + B.x;
@@ -471,7 +475,15 @@ bool BoardModel::quickCountLists(const Grid& grid) {
         const std::uint64_t line = m_blocked.byRow[r];
         const std::uint64_t shut = ((line << 1) | 1) & (line >> 1) & (r > 0 ? m_blocked.byRow[r - 1] : ~std::uint64_t{0}) &
                                    (r + 1 < NR ? m_blocked.byRow[r + 1] : ~std::uint64_t{0});
-        for (std::uint64_t cs = ownBoard ? m_blocked.tilesByRow[r] : allColumns; cs;
+        if (ownBoard) {
+            // Tiles on barricades enter no list, but their kinds are checked and kept too.
+            for (std::uint64_t cs = m_blocked.tilesByRow[r] & ~m_blocked.liveByRow[r]; cs; cs &= cs - 1) {
+                const int n = r * NC + __builtin_ctzll(cs);
+                if (board[n]->kind < 0 || board[n]->kind >= 64) return false;
+                m_listKinds[n] = static_cast<signed char>(board[n]->kind);
+            }
+        }
+        for (std::uint64_t cs = ownBoard ? m_blocked.liveByRow[r] : allColumns; cs;
              cs &= ~(std::uint64_t{1} << (63 - __builtin_clzll(cs)))) {
             const int c = 63 - __builtin_clzll(cs);
             const int n = r * NC + c;
@@ -479,7 +491,7 @@ bool BoardModel::quickCountLists(const Grid& grid) {
             if (!t) continue;
             if (t->kind < 0 || t->kind >= 64) return false;
             if (ownBoard) m_listKinds[n] = static_cast<signed char>(t->kind);
-            if (!board[n] || cellTypes[n] == 2) continue;
+            else if (!board[n] || cellTypes[n] == 2) continue;
             if ((shut >> c) & 1) {
                 m_state[n] = kShutIn;
             } else {
@@ -537,7 +549,7 @@ int BoardModel::quickCount(const Grid& grid) {
     const bool ownBoard = &grid == &board;
     const std::uint64_t allColumns = (std::uint64_t{1} << NC) - 1;
     for (int r = 0; r < NR; ++r)
-        for (std::uint64_t cs = ownBoard ? m_blocked.tilesByRow[r] : allColumns; cs; cs &= cs - 1) {
+        for (std::uint64_t cs = ownBoard ? m_blocked.liveByRow[r] : allColumns; cs; cs &= cs - 1) {
             const int c = __builtin_ctzll(cs);
             const int n = r * NC + c;
             if (n > cells - 2) break;

@@ -126,6 +126,7 @@ private:
         std::uint64_t byRow[63];
         std::uint64_t byColumn[63];
         std::uint64_t tilesByRow[63];  // bit c: a tile at (r, c)
+        std::uint64_t liveByRow[63];   // bit c: a tile not on a barricade at (r, c)
     };
     mutable BlockedBits m_blocked;
     mutable Grid m_bitsBoard;                   // the grid the bits were taken from
@@ -149,6 +150,7 @@ private:
     unsigned m_listsTaken = 0;    // m_bitsTaken when they were taken
     std::vector<signed char> m_listKinds;  // the kind of each tile cell then
     std::vector<signed char> m_entryShut;
+    std::vector<int> m_nextOfKind;  // pairSelectable: the next entry of the same kind
     enum : signed char { kNoTile = 0, kShutIn = 1, kOpenTile = 2 };
     struct CountEntry {
         int row, column;
@@ -173,6 +175,7 @@ private:
     bool quickCountLists(const Grid& grid);
     bool listKindsStand() const;
     void groupSelectable();
+    // checkBlockState over the quick count's lists of the live board.
     void pairSelectable();
     int quickCount(const Grid& grid);
     int fullCount(const Grid& grid);
