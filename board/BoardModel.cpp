@@ -289,13 +289,13 @@ int BoardModel::getCanSelectCnt() const {
 // ---------------------------------------------------------------- lists and counts
 
 void BoardModel::checkBlockState() {
-    freeList.clear();
     pairList.clear();
     // The quick count's cell states and reaches answer the path questions of the pairing.
     if (quickCountLists(board)) {
         pairSelectable();
         return;
     }
+    freeList.clear();
     if (takeBlockedBits()) {
         for (int r = 0; r < NR; ++r)
             for (std::uint64_t cs = m_blocked.tilesByRow[r]; cs; cs &= ~(std::uint64_t{1} << (63 - __builtin_clzll(cs)))) {
@@ -381,27 +381,32 @@ void BoardModel::pairSelectable() {
             m_nextOfKind[i] = head[k];
             head[k] = i;
         }
+    _Block3Chk* const list = freeList.data();
+    const int* const next = m_nextOfKind.data();
+    const signed char* const state = m_state.data();
+    const std::uint64_t* const rowReach = m_rowReach.data();
+    const std::uint64_t* const columnReach = m_columnReach.data();
     std::vector<int>& cand = m_cand;
     for (int a = 0; a < n; ++a) {
-        _Block3Chk& A = freeList[a];
+        _Block3Chk& A = list[a];
         if (A.taken) continue;
         A.taken = true;
         cand.clear();
         const int ca = A.y * NC + A.x;
-        const bool openA = m_state[ca] == kOpenTile;
+        const bool openA = state[ca] == kOpenTile;
         // Every entry before this one is taken already: only the later ones of the kind count.
-        for (int b = m_nextOfKind[a]; b >= 0; b = m_nextOfKind[b]) {
-            const _Block3Chk& B = freeList[b];
+        for (int b = next[a]; b >= 0; b = next[b]) {
+            const _Block3Chk& B = list[b];
             if (B.taken) continue;
             const int cb = B.y * NC + B.x;
-            const bool beside = std::abs(A.x - B.x) + std::abs(A.y - B.y) == 1;
-            if (beside || (openA && m_state[cb] == kOpenTile &&
-                           joinedReach(A.y, A.x, m_rowReach[ca], m_columnReach[ca], B.y, B.x, m_rowReach[cb],
-                                       m_columnReach[cb])))
+            const bool beside = (A.y == B.y && (cb == ca + 1 || cb == ca - 1)) || cb == ca + NC || cb == ca - NC;
+            if (beside || (openA && state[cb] == kOpenTile &&
+                           joinedReach(A.y, A.x, rowReach[ca], columnReach[ca], B.y, B.x, rowReach[cb],
+                                       columnReach[cb])))
                 cand.push_back(b);
         }
         if (cand.empty()) continue;
-        _Block3Chk& B = freeList[cand[rnd() % cand.size()]];
+        _Block3Chk& B = list[cand[rnd() % cand.size()]];
         B.taken = true;
         pairList.push_back({A.x, A.y, 0, B.x, B.y, 0, A.value});
     }
@@ -465,7 +470,7 @@ bool BoardModel::quickCountLists(const Grid& grid) {
     m_nextOpen.resize(cells);
     m_rowReach.resize(cells);
     m_columnReach.resize(cells);
-    if (ownBoard) m_listKinds.resize(cells);
+    m_listKinds.resize(cells);
     std::fill(m_openHead, m_openHead + 64, -1);
     // Counting the live board itself, only the cells its tile bits name need a look.
     const std::uint64_t allColumns = (std::uint64_t{1} << NC) - 1;
@@ -490,8 +495,8 @@ bool BoardModel::quickCountLists(const Grid& grid) {
             const BoardTile* t = grid[n];
             if (!t) continue;
             if (t->kind < 0 || t->kind >= 64) return false;
-            if (ownBoard) m_listKinds[n] = static_cast<signed char>(t->kind);
-            else if (!board[n] || cellTypes[n] == 2) continue;
+            m_listKinds[n] = static_cast<signed char>(t->kind);
+            if (!ownBoard && (!board[n] || cellTypes[n] == 2)) continue;
             if ((shut >> c) & 1) {
                 m_state[n] = kShutIn;
             } else {
@@ -543,7 +548,13 @@ int BoardModel::quickCount(const Grid& grid) {
     // copy. A tile with no open cell beside it (shut) pairs only with a tile right beside it,
     // and of those only the cells right of it and below it come later; the open tiles of each
     // kind are listed in cell order (quickCountLists), so only they need the path test.
-    std::vector<signed char>& state = m_state;
+    // A cell in a list (not kNoTile) holds a tile of the grid, its kind in m_listKinds.
+    const signed char* state = m_state.data();
+    const signed char* kinds = m_listKinds.data();
+    signed char* done = m_done.data();
+    const int* nextOpen = m_nextOpen.data();
+    const std::uint64_t* rowReach = m_rowReach.data();
+    const std::uint64_t* columnReach = m_columnReach.data();
     int head[64];  // a copy: the lists stay whole for the hint search
     std::copy(m_openHead, m_openHead + 64, head);
     const bool ownBoard = &grid == &board;
@@ -553,26 +564,25 @@ int BoardModel::quickCount(const Grid& grid) {
             const int c = __builtin_ctzll(cs);
             const int n = r * NC + c;
             if (n > cells - 2) break;
-            BoardTile* x = grid[n];
-            if (!x || m_done[n] || state[n] == kNoTile) continue;
-            const int k = x->kind;
-            auto besideFits = [&](int m) { return state[m] != kNoTile && !m_done[m] && grid[m]->kind == k; };
+            if (done[n] || state[n] == kNoTile) continue;
+            const int k = kinds[n];
+            auto besideFits = [&](int m) { return state[m] != kNoTile && !done[m] && kinds[m] == k; };
             const int right = c + 1 < NC && besideFits(n + 1) ? n + 1 : -1;
             const int below = r + 1 < NR && besideFits(n + NC) ? n + NC : -1;
             int found = right;
             if (found < 0 && state[n] == kOpenTile) {
                 int& first = head[k];
-                while (first >= 0 && first <= n) first = m_nextOpen[first];  // n only grows
-                for (int m = first; m >= 0 && found < 0; m = m_nextOpen[m]) {
+                while (first >= 0 && first <= n) first = nextOpen[first];  // n only grows
+                for (int m = first; m >= 0 && found < 0; m = nextOpen[m]) {
                     if (below >= 0 && m > below) found = below;
-                    else if (!m_done[m] && joinedReach(r, c, m_rowReach[n], m_columnReach[n], m / NC, m % NC,
-                                                       m_rowReach[m], m_columnReach[m]))
+                    else if (!done[m] && joinedReach(r, c, rowReach[n], columnReach[n], m / NC, m % NC, rowReach[m],
+                                                     columnReach[m]))
                         found = m;
                 }
             }
             if (found < 0) found = below;
             if (found < 0) continue;
-            m_done[n] = m_done[found] = 1;
+            done[n] = done[found] = 1;
             ++total;
         }
     return total;
