@@ -138,26 +138,34 @@ bool BoardModel::takeBlockedBits() const {
             m.byRow[r] = rowEdge | blocked;
             for (; blocked; blocked &= blocked - 1) m.byColumn[__builtin_ctzll(blocked)] |= std::uint64_t{1} << r;
         }
+        m.changesKnown = false;
         ++m_bitsTaken;
         return true;
     }
     // The same grid as at the last take (one comparison of the two arrays): the bits stand.
     if (m_bitsBoard == board && m_bitsTypes == cellTypes) return true;
     // Otherwise only the rows that differ are taken again, their changed cells flipped in the
-    // column bits.
+    // column bits; the cells that changed and the blocked bits that flipped are kept for the
+    // lists (updateLists).
     for (int r = 0; r < NR; ++r) {
+        m.changedByRow[r] = m.flippedByRow[r] = 0;
         const size_t o = static_cast<size_t>(r) * NC;
         if (std::equal(board.begin() + o, board.begin() + o + NC, m_bitsBoard.begin() + o) &&
             std::equal(cellTypes.begin() + o, cellTypes.begin() + o + NC, m_bitsTypes.begin() + o))
             continue;
+        for (int c = 0; c < NC; ++c)
+            m.changedByRow[r] |= std::uint64_t{board[o + c] != m_bitsBoard[o + c] || cellTypes[o + c] != m_bitsTypes[o + c]}
+                                 << c;
         std::copy(board.begin() + o, board.begin() + o + NC, m_bitsBoard.begin() + o);
         std::copy(cellTypes.begin() + o, cellTypes.begin() + o + NC, m_bitsTypes.begin() + o);
         std::uint64_t blocked;
         rowBits(r, &m.tilesByRow[r], &blocked);
-        for (std::uint64_t flip = (m.byRow[r] & ~rowEdge) ^ blocked; flip; flip &= flip - 1)
+        m.flippedByRow[r] = (m.byRow[r] & ~rowEdge) ^ blocked;
+        for (std::uint64_t flip = m.flippedByRow[r]; flip; flip &= flip - 1)
             m.byColumn[__builtin_ctzll(flip)] ^= std::uint64_t{1} << r;
         m.byRow[r] = rowEdge | blocked;
     }
+    m.changesKnown = true;
     ++m_bitsTaken;
     return true;
 }
@@ -462,8 +470,15 @@ bool BoardModel::quickCountLists(const Grid& grid) {
         m_listsOfBoard = false;
         return false;
     }
-    // The lists of the live board stand while its bits and the kind of every tile do.
-    if (ownBoard && m_listsOfBoard && m_listsTaken == m_bitsTaken && listKindsStand()) return true;
+    // The lists of the live board stand while its bits and the kind of every tile do; after one
+    // take that changed a few cells only the cells those changes reach are looked at again.
+    if (ownBoard && m_listsOfBoard) {
+        if (m_listsTaken == m_bitsTaken && listKindsStand()) return true;
+        if (m_listsTaken + 1 == m_bitsTaken && m_blocked.changesKnown && updateLists() && listKindsStand()) {
+            m_listsTaken = m_bitsTaken;
+            return true;
+        }
+    }
     m_listsOfBoard = false;
     const int cells = NR * NC;
     m_state.assign(cells, kNoTile);
@@ -510,6 +525,59 @@ bool BoardModel::quickCountLists(const Grid& grid) {
     }
     m_listsOfBoard = ownBoard;
     m_listsTaken = m_bitsTaken;
+    return true;
+}
+
+// The lists of the live board brought up to the last take from the cells it changed: a cell's
+// state follows its own cell and the four beside it, its reaches its row's and its column's
+// blocked bits. A tile whose kind changed in place is left to listKindsStand. False (the lists then unusable) when a kind lies outside 0..63 or a list
+// lacks a cell it should hold.
+bool BoardModel::updateLists() {
+    const BlockedBits& m = m_blocked;
+    const std::uint64_t inside = (std::uint64_t{1} << NC) - 1;
+    std::uint64_t columns = 0;  // columns whose blocked bits flipped
+    for (int r = 0; r < NR; ++r) columns |= m.flippedByRow[r];
+    for (int r = 0; r < NR; ++r) {
+        const std::uint64_t ch = m.changedByRow[r];
+        // A flipped bit changes the reaches along its row and column and the states beside it,
+        // all on that row and column. Only a cell that holds a tile now or changed can have been
+        // listed or be listed now.
+        std::uint64_t look = (m.flippedByRow[r] ? inside : ch | columns) & (m.tilesByRow[r] | ch);
+        for (; look; look &= look - 1) {
+            const int c = __builtin_ctzll(look);
+            const int n = r * NC + c;
+            const signed char was = m_state[n];
+            const int wasKind = m_listKinds[n];
+            signed char now = kNoTile;
+            int kind = -1;
+            if (const BoardTile* t = board[n]) {
+                if (t->kind < 0 || t->kind >= 64) return false;
+                kind = t->kind;
+                m_listKinds[n] = static_cast<signed char>(kind);
+                if ((m.liveByRow[r] >> c) & 1) now = shutIn(r, c) ? kShutIn : kOpenTile;
+            }
+            const bool stays = was == kOpenTile && now == kOpenTile && wasKind == kind;
+            if (was == kOpenTile && !stays) {
+                // Out of its kind's list.
+                int prev = -1, x = m_openHead[wasKind];
+                for (; x >= 0 && x != n; x = m_nextOpen[x]) prev = x;
+                if (x < 0) return false;
+                (prev < 0 ? m_openHead[wasKind] : m_nextOpen[prev]) = m_nextOpen[n];
+            }
+            if (now == kOpenTile && !stays) {
+                // Into its kind's list, cells ascending.
+                int prev = -1, x = m_openHead[kind];
+                for (; x >= 0 && x < n; x = m_nextOpen[x]) prev = x;
+                m_nextOpen[n] = x;
+                (prev < 0 ? m_openHead[kind] : m_nextOpen[prev]) = n;
+            }
+            m_state[n] = now;
+            if (now == kOpenTile) {
+                m_rowReach[n] = reach(m.byRow[r], c);
+                m_columnReach[n] = reach(m.byColumn[c], r);
+            }
+        }
+    }
     return true;
 }
 

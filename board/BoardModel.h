@@ -127,6 +127,11 @@ private:
         std::uint64_t byColumn[63];
         std::uint64_t tilesByRow[63];  // bit c: a tile at (r, c)
         std::uint64_t liveByRow[63];   // bit c: a tile not on a barricade at (r, c)
+        // What the last take changed, when it compared the board row by row: the cells whose
+        // tile or type changed and the blocked bits that flipped.
+        bool changesKnown = false;
+        std::uint64_t changedByRow[63];
+        std::uint64_t flippedByRow[63];
     };
     mutable BlockedBits m_blocked;
     mutable Grid m_bitsBoard;                   // the grid the bits were taken from
@@ -174,6 +179,7 @@ private:
     bool groupByKind(const Grid& grid) const;
     bool quickCountLists(const Grid& grid);
     bool listKindsStand() const;
+    bool updateLists();
     void groupSelectable();
     // checkBlockState over the quick count's lists of the live board.
     void pairSelectable();
