@@ -407,7 +407,8 @@ void BoardModel::pairSelectable() {
             const _Block3Chk& B = list[b];
             if (B.taken) continue;
             const int cb = B.y * NC + B.x;
-            const bool beside = (A.y == B.y && (cb == ca + 1 || cb == ca - 1)) || cb == ca + NC || cb == ca - NC;
+            const int d = cb - ca;
+            const bool beside = d == NC || d == -NC || ((d == 1 || d == -1) && A.y == B.y);
             if (beside || (openA && state[cb] == kOpenTile &&
                            joinedReach(A.y, A.x, rowReach[ca], columnReach[ca], B.y, B.x, rowReach[cb],
                                        columnReach[cb])))
@@ -634,7 +635,9 @@ int BoardModel::quickCount(const Grid& grid) {
             if (n > cells - 2) break;
             if (done[n] || state[n] == kNoTile) continue;
             const int k = kinds[n];
-            auto besideFits = [&](int m) { return state[m] != kNoTile && !done[m] && kinds[m] == k; };
+            // The kind first (most neighbours differ); an entry of a cell off the lists is stale
+            // but only read.
+            auto besideFits = [&](int m) { return kinds[m] == k && state[m] != kNoTile && !done[m]; };
             const int right = c + 1 < NC && besideFits(n + 1) ? n + 1 : -1;
             const int below = r + 1 < NR && besideFits(n + NC) ? n + NC : -1;
             int found = right;
