@@ -381,10 +381,11 @@ void BoardModel::pairSelectable() {
     m_nextOfKind.resize(n);
     int head[64];
     std::fill(head, head + 64, -1);
+    const signed char* const kinds = m_listKinds.data();  // the tiles' kinds, as the lists stand
     for (int r = NR - 1, i = n; r >= 0; --r)
         for (std::uint64_t cs = m_blocked.liveByRow[r]; cs; cs &= cs - 1) {
             const int c = __builtin_ctzll(cs);
-            const int k = board[r * NC + c]->kind;
+            const int k = kinds[r * NC + c];
             freeList[--i] = {c, r, 0, k, false};
             m_nextOfKind[i] = head[k];
             head[k] = i;
