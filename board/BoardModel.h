@@ -139,7 +139,7 @@ private:
     mutable int m_bitsRows = 0, m_bitsColumns = 0;
     mutable bool m_keepBits = false;     // inside a shuffle: ...
     mutable bool m_bitsCurrent = false;  // ... and the bits still match the board
-    mutable unsigned m_bitsTaken = 0;     // counts the takes that changed the bits
+    mutable unsigned m_bitsTaken = 0;     // counts the takes that found the grid changed
     struct KeepBlockedBits;
     // Scratch of the counts and pickers, kept to spare an allocation per call.
     mutable std::vector<int> m_cand, m_cand2;
@@ -154,7 +154,7 @@ private:
     bool m_listsOfBoard = false;  // the quick count's lists were last taken from `board`
     unsigned m_listsTaken = 0;    // m_bitsTaken when they were taken
     std::vector<signed char> m_listKinds;  // the kind of each tile cell then
-    std::vector<signed char> m_entryShut;
+    std::vector<signed char> m_entryShut;  // checkBlockState without the lists: shut in, by entry
     std::vector<int> m_nextOfKind;  // pairSelectable: the next entry of the same kind
     enum : signed char { kNoTile = 0, kShutIn = 1, kOpenTile = 2 };
     struct CountEntry {
