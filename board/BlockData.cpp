@@ -66,6 +66,7 @@ void BlockData::init(StageSolver* engine, int k, int f, int r, int c) {
     animType = 0;
     animTime = duration1 = duration2 = delay1 = delay2 = 0;
     clearLine();
+    lineInfos.reserve(4);  // a line has at most four points; spares the growth at removal
     if (!engine) return;
 
     char name[32];

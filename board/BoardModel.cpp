@@ -111,28 +111,62 @@ bool BoardModel::takeBlockedBits() const {
     const size_t cells = static_cast<size_t>(NR) * NC;
     m.usable = NR > 0 && NC > 0 && NR <= 63 && NC <= 63 && board.size() == cells && cellTypes.size() == cells;
     if (!m.usable) return false;
-    // The same grid as at the last take (one comparison of the two arrays): the bits stand.
-    if (m_bitsRows == NR && m_bitsColumns == NC && m_bitsBoard == board && m_bitsTypes == cellTypes) return true;
-    m_bitsRows = NR;
-    m_bitsColumns = NC;
-    m_bitsBoard = board;
-    m_bitsTypes = cellTypes;
     const std::uint64_t rowEdge = ~((std::uint64_t{1} << NC) - 1);
-    const std::uint64_t columnEdge = ~((std::uint64_t{1} << NR) - 1);
-    for (int r = 0; r < NR; ++r) m.byRow[r] = rowEdge;
-    for (int c = 0; c < NC; ++c) m.byColumn[c] = columnEdge;
-    for (int r = 0; r < NR; ++r) {
-        const BoardTile* const* tiles = &board[static_cast<size_t>(r) * NC];
+    // The tile and blocked bits of one row of the live board.
+    auto rowBits = [this, &m](int r, std::uint64_t* tiles, std::uint64_t* blocked) {
+        const BoardTile* const* t = &board[static_cast<size_t>(r) * NC];
         const signed char* types = &cellTypes[static_cast<size_t>(r) * NC];
-        m.tilesByRow[r] = 0;
+        std::uint64_t tb = 0, bb = 0;
         for (int c = 0; c < NC; ++c) {
-            if (tiles[c]) m.tilesByRow[r] |= std::uint64_t{1} << c;
-            if (tiles[c] || types[c] == 2) {
-                m.byRow[r] |= std::uint64_t{1} << c;
-                m.byColumn[c] |= std::uint64_t{1} << r;
-            }
+            tb |= std::uint64_t{t[c] != nullptr} << c;
+            bb |= std::uint64_t{types[c] == 2} << c;
         }
+        *tiles = tb;
+        *blocked = tb | bb;
+        m.liveByRow[r] = tb & ~bb;
+    };
+    if (m_bitsRows != NR || m_bitsColumns != NC || m_bitsBoard.size() != cells || m_bitsTypes.size() != cells) {
+        m_bitsRows = NR;
+        m_bitsColumns = NC;
+        m_bitsBoard = board;
+        m_bitsTypes = cellTypes;
+        const std::uint64_t columnEdge = ~((std::uint64_t{1} << NR) - 1);
+        for (int c = 0; c < NC; ++c) m.byColumn[c] = columnEdge;
+        for (int r = 0; r < NR; ++r) {
+            std::uint64_t blocked;
+            rowBits(r, &m.tilesByRow[r], &blocked);
+            m.byRow[r] = rowEdge | blocked;
+            for (; blocked; blocked &= blocked - 1) m.byColumn[__builtin_ctzll(blocked)] |= std::uint64_t{1} << r;
+        }
+        m.changesKnown = false;
+        ++m_bitsTaken;
+        return true;
     }
+    // The same grid as at the last take (one comparison of the two arrays): the bits stand.
+    if (m_bitsBoard == board && m_bitsTypes == cellTypes) return true;
+    // Otherwise only the rows that differ are taken again, their changed cells flipped in the
+    // column bits; the cells that changed and the blocked bits that flipped are kept for the
+    // lists (updateLists).
+    for (int r = 0; r < NR; ++r) {
+        m.changedByRow[r] = m.flippedByRow[r] = 0;
+        const size_t o = static_cast<size_t>(r) * NC;
+        if (std::equal(board.begin() + o, board.begin() + o + NC, m_bitsBoard.begin() + o) &&
+            std::equal(cellTypes.begin() + o, cellTypes.begin() + o + NC, m_bitsTypes.begin() + o))
+            continue;
+        for (int c = 0; c < NC; ++c)
+            m.changedByRow[r] |= std::uint64_t{board[o + c] != m_bitsBoard[o + c] || cellTypes[o + c] != m_bitsTypes[o + c]}
+                                 << c;
+        std::copy(board.begin() + o, board.begin() + o + NC, m_bitsBoard.begin() + o);
+        std::copy(cellTypes.begin() + o, cellTypes.begin() + o + NC, m_bitsTypes.begin() + o);
+        std::uint64_t blocked;
+        rowBits(r, &m.tilesByRow[r], &blocked);
+        m.flippedByRow[r] = (m.byRow[r] & ~rowEdge) ^ blocked;
+        for (std::uint64_t flip = m.flippedByRow[r]; flip; flip &= flip - 1)
+            m.byColumn[__builtin_ctzll(flip)] ^= std::uint64_t{1} << r;
+        m.byRow[r] = rowEdge | blocked;
+    }
+    m.changesKnown = true;
+    ++m_bitsTaken;
     return true;
 }
 
@@ -263,6 +297,12 @@ int BoardModel::getCanSelectCnt() const {
 // ---------------------------------------------------------------- lists and counts
 
 void BoardModel::checkBlockState() {
+    pairList.clear();
+    // The quick count's cell states and reaches answer the path questions of the pairing.
+    if (quickCountLists(board)) {
+        pairSelectable();
+        return;
+    }
     freeList.clear();
     if (takeBlockedBits()) {
         for (int r = 0; r < NR; ++r)
@@ -277,7 +317,6 @@ void BoardModel::checkBlockState() {
                 if (t && !isBarricade(r, c)) freeList.push_back({c, r, 0, t->kind, false});
             }
     }
-    pairList.clear();
     // The candidates of an entry are the entries of its kind in list order: group them once.
     const int n = static_cast<int>(freeList.size());
     bool grouped = true;
@@ -286,19 +325,12 @@ void BoardModel::checkBlockState() {
         grouped = grouped && e.value >= 0 && e.value < 64;
         if (grouped) ++m_kindStart[e.value + 2];
     }
-    if (grouped) {
-        for (int k = 2; k < 66; ++k) m_kindStart[k] += m_kindStart[k - 1];
-        m_kindCells.resize(n);
-        m_groupPos.resize(n);
-        for (int i = 0; i < n; ++i) {
-            m_groupPos[i] = m_kindStart[freeList[i].value + 1]++;
-            m_kindCells[m_groupPos[i]] = i;
-        }
-    }
+    if (grouped) groupSelectable();
     // A tile with no open cell beside it is joined only to the tiles right beside it.
     const bool bits = m_blocked.usable;
-    m_state.resize(n);
-    for (int i = 0; i < n; ++i) m_state[i] = bits && shutIn(freeList[i].y, freeList[i].x);
+    std::vector<signed char>& shut = m_entryShut;
+    shut.resize(n);
+    for (int i = 0; i < n; ++i) shut[i] = bits && shutIn(freeList[i].y, freeList[i].x);
     std::vector<int>& cand = m_cand;
     for (int a = 0; a < n; ++a) {
         _Block3Chk& A = freeList[a];
@@ -309,7 +341,7 @@ void BoardModel::checkBlockState() {
             const _Block3Chk& B = freeList[b];
             if (B.taken || B.value != A.value || (B.x == A.x && B.y == A.y)) return;
             const bool beside = std::abs(A.x - B.x) + std::abs(A.y - B.y) == 1;
-            if (beside || (!m_state[a] && !m_state[b] && joined(A.y, A.x, B.y, B.x))) cand.push_back(b);
+            if (beside || (!shut[a] && !shut[b] && joined(A.y, A.x, B.y, B.x))) cand.push_back(b);
         };
         if (grouped) {
             // Every entry before this one is taken already: only the later ones of the kind count.
@@ -319,6 +351,72 @@ void BoardModel::checkBlockState() {
         }
         if (cand.empty()) continue;
         _Block3Chk& B = freeList[cand[rnd() % cand.size()]];
+        B.taken = true;
+        pairList.push_back({A.x, A.y, 0, B.x, B.y, 0, A.value});
+    }
+}
+
+// The entries of freeList by kind, list order within a kind, from the counts of each kind in
+// m_kindStart[kind + 2].
+void BoardModel::groupSelectable() {
+    const int n = static_cast<int>(freeList.size());
+    for (int k = 2; k < 66; ++k) m_kindStart[k] += m_kindStart[k - 1];
+    m_kindCells.resize(n);
+    m_groupPos.resize(n);
+    for (int i = 0; i < n; ++i) {
+        m_groupPos[i] = m_kindStart[freeList[i].value + 1]++;
+        m_kindCells[m_groupPos[i]] = i;
+    }
+}
+
+// checkBlockState over the quick count's lists of the live board: the selectable list in rows
+// ascending, columns descending, and the random pairing, each entry drawing among the later
+// untaken entries of its kind that are beside it or joined by a path.
+void BoardModel::pairSelectable() {
+    // Filled from its end (rows descending, columns ascending), each entry linked to the next
+    // entry of its kind in list order.
+    int n = 0;
+    for (int r = 0; r < NR; ++r) n += __builtin_popcountll(m_blocked.liveByRow[r]);
+    freeList.resize(n);
+    m_nextOfKind.resize(n);
+    int head[64];
+    std::fill(head, head + 64, -1);
+    const signed char* const kinds = m_listKinds.data();  // the tiles' kinds, as the lists stand
+    for (int r = NR - 1, i = n; r >= 0; --r)
+        for (std::uint64_t cs = m_blocked.liveByRow[r]; cs; cs &= cs - 1) {
+            const int c = __builtin_ctzll(cs);
+            const int k = kinds[r * NC + c];
+            freeList[--i] = {c, r, 0, k, false};
+            m_nextOfKind[i] = head[k];
+            head[k] = i;
+        }
+    _Block3Chk* const list = freeList.data();
+    const int* const next = m_nextOfKind.data();
+    const signed char* const state = m_state.data();
+    const std::uint64_t* const rowReach = m_rowReach.data();
+    const std::uint64_t* const columnReach = m_columnReach.data();
+    std::vector<int>& cand = m_cand;
+    for (int a = 0; a < n; ++a) {
+        _Block3Chk& A = list[a];
+        if (A.taken) continue;
+        A.taken = true;
+        cand.clear();
+        const int ca = A.y * NC + A.x;
+        const bool openA = state[ca] == kOpenTile;
+        // Every entry before this one is taken already: only the later ones of the kind count.
+        for (int b = next[a]; b >= 0; b = next[b]) {
+            const _Block3Chk& B = list[b];
+            if (B.taken) continue;
+            const int cb = B.y * NC + B.x;
+            const int d = cb - ca;
+            const bool beside = d == NC || d == -NC || ((d == 1 || d == -1) && A.y == B.y);
+            if (beside || (openA && state[cb] == kOpenTile &&
+                           joinedReach(A.y, A.x, rowReach[ca], columnReach[ca], B.y, B.x, rowReach[cb],
+                                       columnReach[cb])))
+                cand.push_back(b);
+        }
+        if (cand.empty()) continue;
+        _Block3Chk& B = list[cand[rnd() % cand.size()]];
         B.taken = true;
         pairList.push_back({A.x, A.y, 0, B.x, B.y, 0, A.value});
     }
@@ -369,37 +467,130 @@ inline bool BoardModel::shutIn(int row, int column) const {
 // open) with the open tiles of each kind in cell order. False when the bits are not usable or
 // a kind lies outside 0..63.
 bool BoardModel::quickCountLists(const Grid& grid) {
+    const bool ownBoard = &grid == &board;
+    if (!takeBlockedBits()) {
+        m_listsOfBoard = false;
+        return false;
+    }
+    // The lists of the live board stand while its bits and the kind of every tile do; after one
+    // take that changed a few cells only the cells those changes reach are looked at again.
+    if (ownBoard && m_listsOfBoard) {
+        if (m_listsTaken == m_bitsTaken && listKindsStand()) return true;
+        if (m_listsTaken + 1 == m_bitsTaken && m_blocked.changesKnown && updateLists() && listKindsStand()) {
+            m_listsTaken = m_bitsTaken;
+            return true;
+        }
+    }
     m_listsOfBoard = false;
-    if (!takeBlockedBits()) return false;
     const int cells = NR * NC;
     m_state.assign(cells, kNoTile);
     m_nextOpen.resize(cells);
     m_rowReach.resize(cells);
     m_columnReach.resize(cells);
+    m_listKinds.resize(cells);
     std::fill(m_openHead, m_openHead + 64, -1);
     // Counting the live board itself, only the cells its tile bits name need a look.
-    const bool ownBoard = &grid == &board;
     const std::uint64_t allColumns = (std::uint64_t{1} << NC) - 1;
-    for (int r = NR - 1; r >= 0; --r)
-        for (std::uint64_t cs = ownBoard ? m_blocked.tilesByRow[r] : allColumns; cs;
+    for (int r = NR - 1; r >= 0; --r) {
+        // Shut in (shutIn) for the whole row: blocked left (or the first column), right, above
+        // and below (or the first or last row).
+        const std::uint64_t line = m_blocked.byRow[r];
+        const std::uint64_t shut = ((line << 1) | 1) & (line >> 1) & (r > 0 ? m_blocked.byRow[r - 1] : ~std::uint64_t{0}) &
+                                   (r + 1 < NR ? m_blocked.byRow[r + 1] : ~std::uint64_t{0});
+        if (ownBoard) {
+            // Tiles on barricades enter no list, but their kinds are checked and kept too.
+            for (std::uint64_t cs = m_blocked.tilesByRow[r] & ~m_blocked.liveByRow[r]; cs; cs &= cs - 1) {
+                const int n = r * NC + __builtin_ctzll(cs);
+                if (board[n]->kind < 0 || board[n]->kind >= 64) return false;
+                m_listKinds[n] = static_cast<signed char>(board[n]->kind);
+            }
+        }
+        for (std::uint64_t cs = ownBoard ? m_blocked.liveByRow[r] : allColumns; cs;
              cs &= ~(std::uint64_t{1} << (63 - __builtin_clzll(cs)))) {
             const int c = 63 - __builtin_clzll(cs);
             const int n = r * NC + c;
             const BoardTile* t = grid[n];
             if (!t) continue;
             if (t->kind < 0 || t->kind >= 64) return false;
-            if (!board[n] || cellTypes[n] == 2) continue;
-            if (shutIn(r, c)) {
+            m_listKinds[n] = static_cast<signed char>(t->kind);
+            if (!ownBoard && (!board[n] || cellTypes[n] == 2)) continue;
+            if ((shut >> c) & 1) {
                 m_state[n] = kShutIn;
             } else {
                 m_state[n] = kOpenTile;
-                m_rowReach[n] = reach(m_blocked.byRow[r], c);
+                m_rowReach[n] = reach(line, c);
                 m_columnReach[n] = reach(m_blocked.byColumn[c], r);
                 m_nextOpen[n] = m_openHead[t->kind];
                 m_openHead[t->kind] = n;
             }
         }
-    m_listsOfBoard = &grid == &board;
+    }
+    m_listsOfBoard = ownBoard;
+    m_listsTaken = m_bitsTaken;
+    return true;
+}
+
+// The lists of the live board brought up to the last take from the cells it changed: a cell's
+// state follows its own cell and the four beside it, its reaches its row's and its column's
+// blocked bits. A tile whose kind changed in place is left to listKindsStand. False (the lists then unusable) when a kind lies outside 0..63 or a list
+// lacks a cell it should hold.
+bool BoardModel::updateLists() {
+    const BlockedBits& m = m_blocked;
+    const std::uint64_t inside = (std::uint64_t{1} << NC) - 1;
+    std::uint64_t columns = 0;  // columns whose blocked bits flipped
+    for (int r = 0; r < NR; ++r) columns |= m.flippedByRow[r];
+    for (int r = 0; r < NR; ++r) {
+        const std::uint64_t ch = m.changedByRow[r];
+        // A flipped bit changes the reaches along its row and column and the states beside it,
+        // all on that row and column. Only a cell that holds a tile now or changed can have been
+        // listed or be listed now.
+        std::uint64_t look = (m.flippedByRow[r] ? inside : ch | columns) & (m.tilesByRow[r] | ch);
+        for (; look; look &= look - 1) {
+            const int c = __builtin_ctzll(look);
+            const int n = r * NC + c;
+            const signed char was = m_state[n];
+            const int wasKind = m_listKinds[n];
+            signed char now = kNoTile;
+            int kind = -1;
+            if (const BoardTile* t = board[n]) {
+                if (t->kind < 0 || t->kind >= 64) return false;
+                kind = t->kind;
+                m_listKinds[n] = static_cast<signed char>(kind);
+                if ((m.liveByRow[r] >> c) & 1) now = shutIn(r, c) ? kShutIn : kOpenTile;
+            }
+            const bool stays = was == kOpenTile && now == kOpenTile && wasKind == kind;
+            if (was == kOpenTile && !stays) {
+                // Out of its kind's list.
+                int prev = -1, x = m_openHead[wasKind];
+                for (; x >= 0 && x != n; x = m_nextOpen[x]) prev = x;
+                if (x < 0) return false;
+                (prev < 0 ? m_openHead[wasKind] : m_nextOpen[prev]) = m_nextOpen[n];
+            }
+            if (now == kOpenTile && !stays) {
+                // Into its kind's list, cells ascending.
+                int prev = -1, x = m_openHead[kind];
+                for (; x >= 0 && x < n; x = m_nextOpen[x]) prev = x;
+                m_nextOpen[n] = x;
+                (prev < 0 ? m_openHead[kind] : m_nextOpen[prev]) = n;
+            }
+            m_state[n] = now;
+            if (now == kOpenTile) {
+                m_rowReach[n] = reach(m.byRow[r], c);
+                m_columnReach[n] = reach(m.byColumn[c], r);
+            }
+        }
+    }
+    return true;
+}
+
+// Every tile of the live board still has the kind it had when the lists were taken (the bits
+// have not changed, so the same cells hold tiles).
+bool BoardModel::listKindsStand() const {
+    for (int r = 0; r < NR; ++r)
+        for (std::uint64_t cs = m_blocked.tilesByRow[r]; cs; cs &= cs - 1) {
+            const int n = r * NC + __builtin_ctzll(cs);
+            if (!board[n] || board[n]->kind != m_listKinds[n]) return false;
+        }
     return true;
 }
 
@@ -427,36 +618,43 @@ int BoardModel::quickCount(const Grid& grid) {
     // copy. A tile with no open cell beside it (shut) pairs only with a tile right beside it,
     // and of those only the cells right of it and below it come later; the open tiles of each
     // kind are listed in cell order (quickCountLists), so only they need the path test.
-    std::vector<signed char>& state = m_state;
+    // A cell in a list (not kNoTile) holds a tile of the grid, its kind in m_listKinds.
+    const signed char* state = m_state.data();
+    const signed char* kinds = m_listKinds.data();
+    signed char* done = m_done.data();
+    const int* nextOpen = m_nextOpen.data();
+    const std::uint64_t* rowReach = m_rowReach.data();
+    const std::uint64_t* columnReach = m_columnReach.data();
     int head[64];  // a copy: the lists stay whole for the hint search
     std::copy(m_openHead, m_openHead + 64, head);
     const bool ownBoard = &grid == &board;
     const std::uint64_t allColumns = (std::uint64_t{1} << NC) - 1;
     for (int r = 0; r < NR; ++r)
-        for (std::uint64_t cs = ownBoard ? m_blocked.tilesByRow[r] : allColumns; cs; cs &= cs - 1) {
+        for (std::uint64_t cs = ownBoard ? m_blocked.liveByRow[r] : allColumns; cs; cs &= cs - 1) {
             const int c = __builtin_ctzll(cs);
             const int n = r * NC + c;
             if (n > cells - 2) break;
-            BoardTile* x = grid[n];
-            if (!x || m_done[n] || state[n] == kNoTile) continue;
-            const int k = x->kind;
-            auto besideFits = [&](int m) { return state[m] != kNoTile && !m_done[m] && grid[m]->kind == k; };
+            if (done[n] || state[n] == kNoTile) continue;
+            const int k = kinds[n];
+            // The kind first (most neighbours differ); an entry of a cell off the lists is stale
+            // but only read.
+            auto besideFits = [&](int m) { return kinds[m] == k && state[m] != kNoTile && !done[m]; };
             const int right = c + 1 < NC && besideFits(n + 1) ? n + 1 : -1;
             const int below = r + 1 < NR && besideFits(n + NC) ? n + NC : -1;
             int found = right;
             if (found < 0 && state[n] == kOpenTile) {
                 int& first = head[k];
-                while (first >= 0 && first <= n) first = m_nextOpen[first];  // n only grows
-                for (int m = first; m >= 0 && found < 0; m = m_nextOpen[m]) {
+                while (first >= 0 && first <= n) first = nextOpen[first];  // n only grows
+                for (int m = first; m >= 0 && found < 0; m = nextOpen[m]) {
                     if (below >= 0 && m > below) found = below;
-                    else if (!m_done[m] && joinedReach(r, c, m_rowReach[n], m_columnReach[n], m / NC, m % NC,
-                                                       m_rowReach[m], m_columnReach[m]))
+                    else if (!done[m] && joinedReach(r, c, rowReach[n], columnReach[n], m / NC, m % NC, rowReach[m],
+                                                     columnReach[m]))
                         found = m;
                 }
             }
             if (found < 0) found = below;
             if (found < 0) continue;
-            m_done[n] = m_done[found] = 1;
+            done[n] = done[found] = 1;
             ++total;
         }
     return total;

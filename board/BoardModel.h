@@ -126,6 +126,12 @@ private:
         std::uint64_t byRow[63];
         std::uint64_t byColumn[63];
         std::uint64_t tilesByRow[63];  // bit c: a tile at (r, c)
+        std::uint64_t liveByRow[63];   // bit c: a tile not on a barricade at (r, c)
+        // What the last take changed, when it compared the board row by row: the cells whose
+        // tile or type changed and the blocked bits that flipped.
+        bool changesKnown = false;
+        std::uint64_t changedByRow[63];
+        std::uint64_t flippedByRow[63];
     };
     mutable BlockedBits m_blocked;
     mutable Grid m_bitsBoard;                   // the grid the bits were taken from
@@ -133,6 +139,7 @@ private:
     mutable int m_bitsRows = 0, m_bitsColumns = 0;
     mutable bool m_keepBits = false;     // inside a shuffle: ...
     mutable bool m_bitsCurrent = false;  // ... and the bits still match the board
+    mutable unsigned m_bitsTaken = 0;     // counts the takes that found the grid changed
     struct KeepBlockedBits;
     // Scratch of the counts and pickers, kept to spare an allocation per call.
     mutable std::vector<int> m_cand, m_cand2;
@@ -145,6 +152,10 @@ private:
     mutable std::vector<std::uint64_t> m_rowReach, m_columnReach;
     int m_openHead[64];
     bool m_listsOfBoard = false;  // the quick count's lists were last taken from `board`
+    unsigned m_listsTaken = 0;    // m_bitsTaken when they were taken
+    std::vector<signed char> m_listKinds;  // the kind of each tile cell then
+    std::vector<signed char> m_entryShut;  // checkBlockState without the lists: shut in, by entry
+    std::vector<int> m_nextOfKind;  // pairSelectable: the next entry of the same kind
     enum : signed char { kNoTile = 0, kShutIn = 1, kOpenTile = 2 };
     struct CountEntry {
         int row, column;
@@ -167,6 +178,11 @@ private:
     // m_kindCells; false when a kind lies outside 0..63.
     bool groupByKind(const Grid& grid) const;
     bool quickCountLists(const Grid& grid);
+    bool listKindsStand() const;
+    bool updateLists();
+    void groupSelectable();
+    // checkBlockState over the quick count's lists of the live board.
+    void pairSelectable();
     int quickCount(const Grid& grid);
     int fullCount(const Grid& grid);
     void placeAll(Grid& grid);

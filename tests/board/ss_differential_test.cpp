@@ -219,6 +219,20 @@ TEST(SsDifferential, BoardModelMatchesTheStraightforwardRules) {
             const std::string sctx = ctx + " step " + std::to_string(step);
             sameFromSeed(g(), [&] { t.fast.checkBlockState(); return t.fast.pairList.size(); },
                          [&] { t.ref.checkBlockState(); return t.ref.pairList.size(); }, sctx);
+            if (step % 4 == 1) {
+                // Two tiles trade kinds in place, the same cells holding tiles: nothing taken from
+                // the board before may stand.
+                std::vector<size_t> held;
+                for (size_t n = 0; n < t.fast.board.size(); ++n)
+                    if (t.fast.board[n]) held.push_back(n);
+                const size_t a = held[g() % held.size()], b = held[g() % held.size()];
+                std::swap(t.fast.board[a]->kind, t.fast.board[b]->kind);
+                std::swap(t.ref.board[a]->kind, t.ref.board[b]->kind);
+                sameFromSeed(g(), [&] { t.fast.checkBlockState(); return t.fast.getEliminationsQuick(); },
+                             [&] { t.ref.checkBlockState(); return t.ref.getEliminationsQuick(); },
+                             sctx + " kinds traded");
+                EXPECT_EQ(t.difference(), "") << sctx << " kinds traded";
+            }
             if (t.fast.pairList.empty() || g() % 12 == 0) {
                 // Nearly cleared boards seldom meet the target again and only spin the capped
                 // retry loops of the shuffle, on both sides alike.
