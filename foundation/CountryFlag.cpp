@@ -1,6 +1,7 @@
 #include "foundation/CountryFlag.h"
 
 #include "engine/FileService.h"
+#include "engine/Sprite.h"
 
 namespace countryflag {
 
@@ -25,6 +26,13 @@ std::string flagPath(const std::string& country) {
     engine::FileService* files = engine::FileService::getInstance();
     if (files != nullptr && !files->exists(path)) return kNone;
     return path;
+}
+
+engine::Sprite* createFlagSprite(const std::string& country) {
+    engine::Sprite* flag = engine::Sprite::createFromFile(flagPath(country));
+    if (flag == nullptr) flag = engine::Sprite::createFromFile(kNone);
+    if (flag == nullptr) flag = engine::Sprite::create();
+    return flag;
 }
 
 }  // namespace countryflag

@@ -492,10 +492,7 @@ void PlayScene_mh::buildVersusHud() {
                   {"oppFlag", app->m_oppInfo, 597, &m_oppFlag, &m_oppMiniBoard}};
     for (Side& side : sides) {
         const std::string country = side.player ? side.player->m_country : std::string();
-        const std::string file = countryflag::flagPath(country);  // "com" has no picture: none
-        engine::Sprite* flag = engine::Sprite::createFromFile(file);
-        if (flag == nullptr) flag = engine::Sprite::createFromFile("country/none.webp");
-        if (flag == nullptr) flag = engine::Sprite::create();
+        engine::Sprite* flag = countryflag::createFlagSprite(country);  // "com" has no picture: none
         flag->setName(side.name);
         flag->setPosition(side.x, 12);
         m_versusRail->addChild(flag);

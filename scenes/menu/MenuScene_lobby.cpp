@@ -84,12 +84,19 @@ engine::Sprite* picture(const std::string& name) {
     return engine::Sprite::create();
 }
 
-engine::Sprite* placed(engine::Node* parent, const char* name, const std::string& file, float x, float y) {
-    engine::Sprite* s = picture(file);
+engine::Sprite* place(engine::Sprite* s, engine::Node* parent, const char* name, float x, float y) {
     s->setName(name);
     s->setPosition(x, y);
     if (parent) parent->addChild(s);
     return s;
+}
+
+engine::Sprite* placed(engine::Node* parent, const char* name, const std::string& file, float x, float y) {
+    return place(picture(file), parent, name, x, y);
+}
+
+engine::Sprite* placedFlag(engine::Node* parent, const char* name, const std::string& country, float x, float y) {
+    return place(countryflag::createFlagSprite(country), parent, name, x, y);
 }
 
 engine::Label* nameLabel(engine::Node* parent, const char* name, const std::string& text) {
@@ -167,13 +174,13 @@ void MenuScene::createMultiUi() {
     }
     m_multiCancelBtn = cancel;
     const std::string myCountry = a && a->m_myInfo ? a->m_myInfo->m_country : std::string();
-    m_myLobbyFlag = placed(m_multiPanel, "myLobbyFlag", countryflag::flagPath(myCountry), 273, 64);
+    m_myLobbyFlag = placedFlag(m_multiPanel, "myLobbyFlag", myCountry, 273, 64);
     m_myNamePanel = placed(m_multiPanel, "myNamePanel", "common/mh/multi_name_panel.webp", 123, 64);
     m_myNamePanel->setOpacity(128);
     m_myNameLabel = nameLabel(m_myNamePanel, "myNameLabel", keyText("playerme"));
     placed(m_multiPanel, "multiVs", "common/mh/multi_vs.webp", 360, 64);
     const std::string oppCountry = a && a->m_oppInfo ? a->m_oppInfo->m_country : std::string();
-    m_oppLobbyFlag = placed(m_multiPanel, "oppLobbyFlag", countryflag::flagPath(oppCountry), 453, 64);
+    m_oppLobbyFlag = placedFlag(m_multiPanel, "oppLobbyFlag", oppCountry, 453, 64);
     m_oppNamePanel = placed(m_multiPanel, "oppNamePanel", "common/mh/multi_name_panel.webp", 615, 64);
     m_oppNamePanel->setOpacity(128);
     std::string oppName = a && a->m_oppInfo ? a->m_oppInfo->m_name : std::string();
@@ -197,13 +204,13 @@ void MenuScene::changeMultiUi() {
     } sides[2] = {{m_myLobbyFlag, a->m_myInfo, "myLobbyFlag", 290, 464},
                   {m_oppLobbyFlag, a->m_oppInfo, "oppLobbyFlag", 400, 464}};
     for (Side& side : sides) {
-        const std::string file = countryflag::flagPath(side.player ? side.player->m_country : std::string());
+        const std::string country = side.player ? side.player->m_country : std::string();
         engine::Vec2 at(side.x, side.y);
         if (side.flag) {
             at = side.flag->getPosition();
             side.flag->removeFromParent();
         }
-        side.flag = placed(m_multiPanel, side.name, file, at.x, at.y);
+        side.flag = placedFlag(m_multiPanel, side.name, country, at.x, at.y);
     }
     if (auto* label = dynamic_cast<engine::Label*>(m_oppNameLabel))
         label->setString(a->m_oppInfo ? a->m_oppInfo->getShortName(12) : std::string());
