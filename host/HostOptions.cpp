@@ -72,7 +72,7 @@ struct RawOptions {
         dumpTree, snapshot, snapshots, every;
     bool help = false, version = false, verbose = false, window = false;
     // play
-    std::string game, mode, stage, relay;
+    std::string game, mode, stage, relay, cont;
     bool ai = false;
 };
 
@@ -135,6 +135,8 @@ void declare(CLI::App& app, CLI::App*& play, RawOptions& r) {
     play->add_option("game", r.game, "mahjong or shisen");
     play->add_option("--mode", r.mode, "stage (default), arcade or versus")->type_name("M");
     play->add_option("--stage", r.stage, "stage number from 1 (default 1); versus: board number")->type_name("N");
+    play->add_option("--continue", r.cont, "take the continue offer with gold or a video (default: declined)")
+        ->type_name("gold|video");
     play->add_flag("--ai", r.ai, "versus against the simulated opponent");
     play->add_option("--relay", r.relay,
                      "versus against another host through rt_relay on loopback\n(paced in real time; "
@@ -162,9 +164,9 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::str
     } catch (const CLI::ParseError& e) {
         std::string what = e.what();
         if (what.find("not expected") != std::string::npos && !play->parsed())
-            for (const char* p : {"--mode", "--stage", "--ai", "--relay"})
+            for (const char* p : {"--mode", "--stage", "--ai", "--relay", "--continue"})
                 for (const auto& a : args)
-                    if (a == p) return fail(error, "--mode, --stage, --ai and --relay belong to the play command");
+                    if (a == p) return fail(error, "--mode, --stage, --continue, --ai and --relay belong to the play command");
         return fail(error, what);
     }
     o.help = r.help;
@@ -267,6 +269,14 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::str
         if (play->count("--stage")) {
             if (!toInt(r.stage, 1, 100000, p.stage))
                 return fail(error, "--stage takes a stage number from 1, not '" + r.stage + "'");
+        }
+        if (play->count("--continue")) {
+            if (r.cont == "gold")
+                p.cont = PlayOptions::Continue::Gold;
+            else if (r.cont == "video")
+                p.cont = PlayOptions::Continue::Video;
+            else
+                return fail(error, "--continue takes gold or video, not '" + r.cont + "'");
         }
         p.ai = r.ai;
         if (play->count("--relay") && !parseRelay(r.relay, p.relayHost, p.relayPort))

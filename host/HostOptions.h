@@ -34,6 +34,8 @@ struct PlayOptions {
     bool ai = false;           // versus against the simulated opponent
     std::string relayHost;     // versus against another host through the relay
     int relayPort = 0;
+    // The continue offer: declined by its exit button, or taken with gold or a video.
+    enum class Continue { Decline, Gold, Video } cont = Continue::Decline;
 };
 
 struct HostOptions {

@@ -1,0 +1,467 @@
+// The `play` command through the real game: the launch up to the menu, the menu's own button
+// for the stage or arcade, the play screen the loading layer brings, every move tapped on the
+// tiles the engine's hint names, every overlay answered on its buttons, and the way back to the
+// menu after the result. What is printed is what the screens show.
+#include <cstdio>
+#include <iostream>
+#include <functional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/BlockData.h"
+#include "board/BlockData_mh.h"
+#include "board/StageSolver.h"
+#include "board/StageSolver_mh.h"
+#include "core/AppManager.h"
+#include "core/LoadingLayer.h"
+#include "core/SaveData.h"
+#include "core/SaveData_mh.h"
+#include "engine/Director.h"
+#include "engine/Label.h"
+#include "engine/Node.h"
+#include "foundation/TNZoomScrollView.h"
+#include "foundation/TouchSprite.h"
+#include "host/HostPlay.h"
+#include "host/HostPlayParts.h"
+#include "scenes/mahjong/PlayScene_mh.h"
+#include "scenes/menu/MenuScene.h"
+#include "scenes/shisen/PlayScene.h"
+
+namespace host {
+
+namespace {
+
+// ------------------------------------------------------------ the live tree
+
+engine::Node* runningScene() { return engine::Director::getInstance()->getRunningScene(); }
+
+// Shown on screen: the node and every parent visible.
+bool shown(engine::Node* n) {
+    if (!n) return false;
+    for (; n; n = n->getParent())
+        if (!n->isVisible()) return false;
+    return true;
+}
+
+template <class T>
+T* findLayer(engine::Node* root) {
+    if (!root) return nullptr;
+    if (T* t = dynamic_cast<T*>(root)) return t;
+    for (engine::Node* c : root->getChildren())
+        if (T* t = findLayer<T>(c)) return t;
+    return nullptr;
+}
+
+void collect(engine::Node* root, const std::function<bool(engine::Node*)>& pred, std::vector<engine::Node*>& out) {
+    if (!root) return;
+    if (pred(root)) out.push_back(root);
+    for (engine::Node* c : root->getChildren()) collect(c, pred, out);
+}
+
+// The first shown button below `root` whose name holds one of `words`.
+TouchSprite* shownButton(engine::Node* root, const std::vector<std::string>& words) {
+    std::vector<engine::Node*> found;
+    collect(root, [&](engine::Node* n) {
+        if (!dynamic_cast<TouchSprite*>(n) || !shown(n)) return false;
+        for (const std::string& w : words)
+            if (n->getName().find(w) != std::string::npos) return true;
+        return false;
+    }, found);
+    return found.empty() ? nullptr : static_cast<TouchSprite*>(found.front());
+}
+
+// Every shown label below `root`, "name text" each, as the player reads them.
+std::string shownLabels(engine::Node* root) {
+    std::vector<engine::Node*> found;
+    collect(root, [](engine::Node* n) { return dynamic_cast<engine::Label*>(n) && shown(n); }, found);
+    std::string out;
+    for (engine::Node* n : found) {
+        const std::string text = static_cast<engine::Label*>(n)->getString();
+        if (text.empty()) continue;
+        if (!out.empty()) out += ", ";
+        out += (n->getName().empty() ? std::string("label") : n->getName()) + " \"" + text + "\"";
+    }
+    return out;
+}
+
+engine::Vec2 centreOf(engine::Node* n) {
+    const engine::Rect r = n->getWorldBoundingBox();
+    return engine::Vec2(r.getMidX(), r.getMidY());
+}
+
+int shownCount(engine::Node* const* nodes, int n) {
+    int k = 0;
+    for (int i = 0; i < n; ++i) k += shown(nodes[i]) ? 1 : 0;
+    return k;
+}
+
+// ------------------------------------------------------------ the two games
+
+struct MahjongGame {
+    using Scene = PlayScene_mh;
+    using Solver = StageSolver_mh;
+    static constexpr const char* kName = "mahjong";
+    static constexpr int kTarget = LOADING_PLAY_MH;
+    static bool isOffer(const Solver& s) { return s.state == Solver::kNoMoves; }
+    static const char* offerWhat(const Solver&) { return "no pair left"; }
+    static engine::Node* offerLayer(Scene& sc) { return sc.m_continueLayer; }
+    static engine::Node* resultLayer(Scene& sc) { return shown(sc.m_resultLayer) ? sc.m_resultLayer : nullptr; }
+    static engine::Node* const* stars(Scene& sc) { return sc.m_stars; }
+    static std::vector<TouchSprite*> tutorialButtons(Scene& sc) { return {sc.m_tutorialNextBtn2, sc.m_tutorialNextBtn}; }
+    static engine::Node* tutorialLayer(Scene& sc) { return sc.m_tutorialLayer; }
+    static std::string outcome(const Solver& s) { return s.isWin ? "won" : "lost"; }
+    static bool tapPair(Host& h, Solver& s, std::string& line) {
+        BlockData_mh* a = s.hintTile1;
+        BlockData_mh* b = s.hintTile2;
+        char buf[128];
+        std::snprintf(buf, sizeof(buf), "pair %02d at f%d r%d c%d + f%d r%d c%d", a->kind, a->floor, a->row, a->column,
+                      b->floor, b->row, b->column);
+        line = buf;
+        return tapUncovered(h, a->image, s.tileList) && tapUncovered(h, b->image, s.tileList);
+    }
+    static std::string board(const Solver& s) { return printBoard_mh(s); }
+};
+
+struct ShisenGame {
+    using Scene = PlayScene;
+    using Solver = StageSolver;
+    static constexpr const char* kName = "shisen";
+    static constexpr int kTarget = LOADING_PLAY;
+    static bool isOffer(const Solver& s) { return s.state == Solver::kNoMovesOffer || s.state == Solver::kArcadeTimeOver; }
+    static const char* offerWhat(const Solver& s) { return s.state == Solver::kArcadeTimeOver ? "time over" : "no pair left"; }
+    static engine::Node* offerLayer(Scene& sc) {
+        return sc.m_solver && sc.m_solver->state == Solver::kArcadeTimeOver ? sc.m_noTimeLayer : sc.m_noMoveLayer;
+    }
+    static engine::Node* resultLayer(Scene& sc) { return shown(sc.m_resultLayer) ? sc.m_resultLayer : nullptr; }
+    static engine::Node* const* stars(Scene& sc) { return sc.m_starIcon; }
+    static std::vector<TouchSprite*> tutorialButtons(Scene&) { return {}; }
+    static engine::Node* tutorialLayer(Scene& sc) { return sc.m_tutorialLayer; }
+    static std::string outcome(const Solver& s) { return s.draw ? "draw" : s.win ? "won" : "lost"; }
+    static bool tapPair(Host& h, Solver& s, std::string& line) {
+        BlockData* a = s.hintTile1;
+        BlockData* b = s.hintTile2;
+        char buf[128];
+        std::snprintf(buf, sizeof(buf), "pair %02d at r%d c%d + r%d c%d", a->kind, a->row, a->col, b->row, b->col);
+        line = buf;
+        return tapImage(h, a->image) && tapImage(h, b->image);
+    }
+    static std::string board(const Solver& s) { return printBoard(s); }
+};
+
+// ------------------------------------------------------------ the run
+
+class PlayThrough {
+public:
+    PlayThrough(Host& h, const PlayOptions& p, PlayResult& r) : host(h), play(p), result(r) {}
+
+    template <class Game>
+    int run();
+
+private:
+    std::ostream& out() { return host.out(); }
+    // Frames until `done` holds; false when the run stops or `seconds` pass first.
+    bool frameUntil(const std::function<bool()>& done, double seconds) {
+        const double until = host.hostTime() + seconds;
+        while (!done()) {
+            if (host.shouldStop() || host.hostTime() > until) return false;
+            host.frame();
+        }
+        return true;
+    }
+    void frames(double seconds) {
+        frameUntil([] { return false; }, seconds);
+    }
+    void tapNode(engine::Node* n) { host.tap(centreOf(n)); }
+
+    MenuScene* menu() { return findLayer<MenuScene>(runningScene()); }
+    bool reachMenu(const char* when);
+    void closeMenuPopups();
+    bool showMap(MenuScene* m, bool mahjong);
+    bool scrollIntoView(MenuScene* m, TouchSprite* button);
+    int startFromMenu();
+    long long saveIndex() const {
+        AppManager* app = AppManager::peekAppManager();
+        return app && app->m_saveData_mh ? app->m_saveData_mh->getSaveIdx() : 0;
+    }
+    int fail(const std::string& why, int code = kExitRunFailed) {
+        host.err() << "game_host: " << why << "\n";
+        return code;
+    }
+
+    Host& host;
+    PlayOptions play;
+    PlayResult& result;
+};
+
+bool PlayThrough::reachMenu(const char* when) {
+    const double from = host.hostTime();
+    if (!frameUntil([this] {
+            MenuScene* m = menu();
+            return m && m->m_bEntered && m->m_touchListener && m->m_touchListener->isEnabled();
+        }, 60.0))
+        return false;
+    char buf[96];
+    std::snprintf(buf, sizeof(buf), "menu shown %s (%.1f s)\n", when, host.hostTime() - from);
+    out() << buf;
+    return true;
+}
+
+// The popups the menu opens over itself on entry (the day's gift, the treasure, a notice) are
+// closed on their own buttons.
+void PlayThrough::closeMenuPopups() {
+    for (int i = 0; i < 8; ++i) {
+        frames(1.0);
+        MenuScene* m = menu();
+        if (!m) return;
+        TouchSprite* b = shownButton(m, {"OkBtn", "CloseBtn", "closeBtn", "noBtn", "NoBtn"});
+        if (!b || b == m->m_gplusPanel || !shown(m->m_popBack)) {
+            if (!b) return;
+            // Side panels' own close buttons are not popups.
+            if (b->getName() == "gplusCloseBtn" || b->getName() == "optionCloseBtn") return;
+        }
+        out() << "menu: tapped " << b->getName() << "\n";
+        tapNode(b);
+    }
+}
+
+// The map of the game: its tab is tapped when the other game's map is shown.
+bool PlayThrough::showMap(MenuScene* m, bool mahjong) {
+    engine::Node* map = mahjong ? static_cast<engine::Node*>(m->m_mapLayer_mh) : m->m_mapLayer;
+    if (shown(map)) return true;
+    TouchSprite* tab = mahjong ? m->m_tabOffBtn_mh : m->m_tabOffBtn;
+    if (!shown(tab)) return false;
+    out() << "menu: tapped the " << (mahjong ? "Mahjong" : "Shisen-sho") << " tab\n";
+    tapNode(tab);
+    return frameUntil([map] { return shown(map); }, 3.0);
+}
+
+// Drags the map until the button lies inside the map's view; the drag starts and ends on
+// empty map or moves too far to count as a tap.
+bool PlayThrough::scrollIntoView(MenuScene* m, TouchSprite* button) {
+    TNZoomScrollView* view = button->getParent() == m->m_stageBtnLayer_mh ? m->m_stageScroll_mh : m->m_stageScroll;
+    if (!view) return true;
+    const engine::Rect box = view->getWorldBoundingBox();
+    const float low = box.getMinY() + 60.f, high = box.getMaxY() - 60.f;
+    for (int i = 0; i < 80; ++i) {
+        const float y = centreOf(button).y;
+        if (y >= low && y <= high) return true;
+        const float dy = y > high ? -std::min(300.f, y - high + 40.f) : std::min(300.f, low - y + 40.f);
+        const engine::Vec2 a(box.getMidX() + 150.f, box.getMidY() - dy / 2);
+        host.touches(engine::TouchPhase::BEGAN, {{0, a}});
+        for (int k = 1; k <= 10; ++k) {
+            host.touches(engine::TouchPhase::MOVED, {{0, a + engine::Vec2(0, dy * k / 10.f)}});
+            host.frame();
+        }
+        host.touches(engine::TouchPhase::ENDED, {{0, a + engine::Vec2(0, dy)}});
+        frames(0.5);
+    }
+    return false;
+}
+
+int PlayThrough::startFromMenu() {
+    MenuScene* m = menu();
+    const bool mahjong = play.game == PlayGame::Mahjong;
+    AppManager* app = AppManager::peekAppManager();
+    if (play.mode == PlayMode::Arcade) {
+        if (play.stage != 1) out() << "menu: arcade starts at its first board; --stage " << play.stage << " not used\n";
+        if (!shown(m->m_arcadeBtn)) return fail("the menu shows no arcade button");
+        out() << "menu: tapped arcadeBtn\n";
+        tapNode(m->m_arcadeBtn);
+        return kExitOk;
+    }
+    if (!showMap(m, mahjong)) return fail("the menu does not show the map of the game");
+    engine::Node* layer = mahjong ? static_cast<engine::Node*>(m->m_stageBtnLayer_mh) : m->m_stageBtnLayer;
+    auto* button = layer ? dynamic_cast<TouchSprite*>(layer->getChildByTag(play.stage - 1)) : nullptr;
+    if (!button) {
+        const int count = app ? (mahjong ? app->m_stageCount_mh : app->m_stageCount) : 0;
+        return fail("the menu's map has no button for stage " + std::to_string(play.stage) + " (it holds " +
+                    std::to_string(count) + " stages)");
+    }
+    if (!scrollIntoView(m, button)) return fail("the map could not be scrolled to stage " + std::to_string(play.stage));
+    out() << "menu: tapped stage " << play.stage << "\n";
+    tapNode(button);
+    return kExitOk;
+}
+
+template <class Game>
+int PlayThrough::run() {
+    using Scene = typename Game::Scene;
+    using Solver = typename Game::Solver;
+    if (!reachMenu("after the launch")) return fail("the launch did not reach the menu");
+    closeMenuPopups();
+    AppManager* app = AppManager::peekAppManager();
+    if (!app) return fail("the game's manager is gone");
+    out() << Game::kName << " " << modeName(play.mode) << ", stage " << play.stage << "\n";
+    out() << "saved progress: " << progressLine(app, play.game, play.mode, play.stage) << "\n";
+    const long long savesBefore = saveIndex();
+    if (int code = startFromMenu()) return code;
+
+    Scene* scene = nullptr;
+    if (!frameUntil([&] {
+            scene = findLayer<Scene>(runningScene());
+            return scene && scene->m_bEntered && scene->m_solver;
+        }, 20.0)) {
+        SaveDataBase* model = play.game == PlayGame::Mahjong ? static_cast<SaveDataBase*>(app->m_saveData_mh)
+                                                             : static_cast<SaveDataBase*>(app->m_saveData);
+        if (play.mode == PlayMode::Stage && play.stage > 1 && !model->getSingleStageLocked(0, 0, play.stage - 1))
+            return fail("stage " + std::to_string(play.stage) +
+                        " is locked in the saved progress; the menu does not start it");
+        return fail("the play screen did not come after the menu's tap");
+    }
+    Solver* s = scene->m_solver;
+    out() << "play screen shown\n";
+
+    bool started = false;
+    double lastMove = -1.0, offerSince = -1.0, finalSince = -1.0;
+    int starsShown = -1;
+    bool resultRead = false;
+    while (!host.shouldStop()) {
+        host.frame();
+        if (findLayer<Scene>(runningScene()) != scene) break;  // the screen has gone: back to the menu
+        // HUD stars as they are lost.
+        const int nowStars = shownCount(Game::stars(*scene), 3);
+        if (starsShown >= 0 && nowStars < starsShown)
+            out() << "HUD: a star lost, " << nowStars << " shown\n";
+        if (nowStars >= 0) starsShown = nowStars;
+        // The tutorial is read page by page.
+        if (shown(Game::tutorialLayer(*scene))) {
+            for (TouchSprite* b : Game::tutorialButtons(*scene))
+                if (shown(b)) {
+                    out() << "tutorial: tapped " << (b->getName().empty() ? "next" : b->getName()) << "\n";
+                    tapNode(b);
+                    frames(0.5);
+                    break;
+                }
+            continue;
+        }
+        if (!started && s->state == Solver::kPlay && s->canUserInput()) {
+            started = true;
+            out() << "play starts, " << s->remaining << " tiles\n" << Game::board(*s);
+        }
+        // The continue offer: its buttons, or the back key where the screen shows none.
+        if (Game::isOffer(*s)) {
+            if (offerSince < 0) offerSince = host.hostTime();
+            if (host.hostTime() - offerSince < 1.0) continue;
+            engine::Node* layer = Game::offerLayer(*scene);
+            const char* what = Game::offerWhat(*s);
+            std::vector<std::string> words = {"exit", "Exit", "close", "Close"};
+            if (play.cont == PlayOptions::Continue::Gold) words = {"gold", "Gold"};
+            if (play.cont == PlayOptions::Continue::Video) words = {"video", "Video"};
+            TouchSprite* b = shown(layer) ? shownButton(layer, words) : nullptr;
+            const int before = s->state;
+            if (b) {
+                out() << what << ": tapped " << b->getName() << "\n";
+                tapNode(b);
+            } else if (shown(layer)) {
+                out() << what << ": the offer shows no such button; back key\n";
+                host.key(static_cast<int>(engine::KeyCode::BACK), true);
+                host.key(static_cast<int>(engine::KeyCode::BACK), false);
+            } else {
+                // The offer's panel is not part of this screen yet: the engine's own decline.
+                out() << what << ": continue declined (no offer panel on this screen; the engine's end taken)\n";
+                s->endGame(false, false);
+            }
+            frames(0.2);
+            if (s->state == before && Game::isOffer(*s)) s->endGame(false, false);
+            offerSince = -1.0;
+            continue;
+        }
+        offerSince = -1.0;
+        if (s->state == Solver::kFinal) {
+            if (finalSince < 0) {
+                finalSince = host.hostTime();
+                result.finished = true;
+                result.outcome = Game::outcome(*s);
+                result.score = s->score;
+                result.stars = s->stars;
+                result.remaining = s->remaining;
+                result.oppRemaining = s->oppRemaining;
+                out() << "result: " << result.outcome << "\n"
+                      << "score: " << result.score << "\n"
+                      << "stars: " << result.stars << "\n"
+                      << "pairs tapped: " << result.pairsTapped << "\n"
+                      << "tiles left: " << result.remaining << "\n";
+            }
+            if (engine::Node* r = Game::resultLayer(*scene)) {
+                if (!resultRead && host.hostTime() - finalSince > 2.0) {
+                    resultRead = true;
+                    out() << "result screen: " << shownLabels(r) << "\n";
+                    if (TouchSprite* b = shownButton(r, {"menu", "Menu"})) {
+                        out() << "result screen: tapped " << b->getName() << "\n";
+                        tapNode(b);
+                        continue;
+                    }
+                }
+            }
+            if (host.hostTime() - finalSince > 4.0) {
+                if (!resultRead) out() << "result screen: not shown by this screen yet; back key to the menu\n";
+                host.key(static_cast<int>(engine::KeyCode::BACK), true);
+                host.key(static_cast<int>(engine::KeyCode::BACK), false);
+                finalSince = host.hostTime();  // once more after a while if the key did nothing
+                resultRead = true;
+            }
+            continue;
+        }
+        const bool inPlay = s->state == Solver::kPlay && s->canUserInput() && s->removingList.empty() &&
+                            s->remaining > 0 && scene->isTouchSwitchOn();
+        if (inPlay && host.hostTime() - lastMove + 1e-9 >= kMoveInterval) {
+            if (!s->getHint() || !s->hintTile1 || !s->hintTile2) continue;  // the engine shuffles or ends
+            const int before = s->remaining;
+            std::string line;
+            Game::tapPair(host, *s, line);
+            if (s->remaining != before - 2) return fail("the taps on the hinted " + line + " did not remove it");
+            lastMove = host.hostTime();
+            ++result.pairsTapped;
+            out() << "move " << result.pairsTapped << ": " << line << ", " << s->remaining << " tiles left\n"
+                  << Game::board(*s);
+            out().flush();
+        }
+        host.progress(std::to_string(result.pairsTapped) + " pairs, " + std::to_string(s->remaining) + " tiles left");
+    }
+    if (interrupted()) {
+        host.err() << "game_host: interrupted after " << host.hostTime() << " s\n";
+        out() << "result: interrupted\n";
+        return kExitInterrupted;
+    }
+    if (!result.finished) {
+        out() << "result: not finished after " << host.hostTime() << " s\n";
+        return kExitRunFailed;
+    }
+    if (!reachMenu("after the result")) return fail("the game did not come back to the menu after the result");
+    app = AppManager::peekAppManager();
+    result.saves = static_cast<int>(saveIndex() - savesBefore);
+    out() << "save requests: " << result.saves << "\n"
+          << "progress now: " << progressLine(app, play.game, play.mode, play.stage) << "\n";
+    out().flush();
+    return kExitOk;
+}
+
+}  // namespace
+
+bool playsThroughMenu(const PlayOptions& play) {
+    if (play.mode == PlayMode::Stage) return true;
+    // The menu's arcade button starts the Mahjong arcade; versus comes with the lobby.
+    return play.mode == PlayMode::Arcade && play.game == PlayGame::Mahjong;
+}
+
+int runPlayThrough(Host& host, const PlayOptions& play, const GameEntry& entry, PlayResult& result) {
+    std::string why;
+    host.noteUnreadableSaves();
+    if (!entry.start(why)) {
+        host.err() << "game_host: " << why << "\n";
+        entry.stop();
+        host.tearDown();
+        return kExitRunFailed;
+    }
+    host.reportUnreadableSaves();
+    PlayThrough p(host, play, result);
+    int code = play.game == PlayGame::Mahjong ? p.run<MahjongGame>() : p.run<ShisenGame>();
+    code = host.finishRun(code);
+    entry.stop();
+    host.tearDown();
+    return code;
+}
+
+}  // namespace host
