@@ -109,7 +109,6 @@ struct MahjongGame {
     static engine::Node* offerLayer(Scene& sc) { return sc.m_continueLayer; }
     static engine::Node* resultLayer(Scene& sc) { return shown(sc.m_resultLayer) ? sc.m_resultLayer : nullptr; }
     static engine::Node* const* stars(Scene& sc) { return sc.m_stars; }
-    static std::vector<TouchSprite*> tutorialButtons(Scene& sc) { return {sc.m_tutorialNextBtn2, sc.m_tutorialNextBtn}; }
     static engine::Node* tutorialLayer(Scene& sc) { return sc.m_tutorialLayer; }
     static std::string outcome(const Solver& s) { return s.isWin ? "won" : "lost"; }
     static bool tapPair(Host& h, Solver& s, std::string& line) {
@@ -136,7 +135,6 @@ struct ShisenGame {
     }
     static engine::Node* resultLayer(Scene& sc) { return shown(sc.m_resultLayer) ? sc.m_resultLayer : nullptr; }
     static engine::Node* const* stars(Scene& sc) { return sc.m_starIcon; }
-    static std::vector<TouchSprite*> tutorialButtons(Scene&) { return {}; }
     static engine::Node* tutorialLayer(Scene& sc) { return sc.m_tutorialLayer; }
     static std::string outcome(const Solver& s) { return s.draw ? "draw" : s.win ? "won" : "lost"; }
     static bool tapPair(Host& h, Solver& s, std::string& line) {
@@ -174,6 +172,10 @@ private:
         frameUntil([] { return false; }, seconds);
     }
     void tapNode(engine::Node* n) { host.tap(centreOf(n)); }
+    void backKey() {
+        host.key(static_cast<int>(engine::KeyCode::BACK), true);
+        host.key(static_cast<int>(engine::KeyCode::BACK), false);
+    }
 
     MenuScene* menu() { return findLayer<MenuScene>(runningScene()); }
     bool reachMenu(const char* when);
@@ -317,6 +319,8 @@ int PlayThrough::run() {
     double lastMove = -1.0, offerSince = -1.0, finalSince = -1.0;
     int starsShown = -1;
     bool resultRead = false;
+    std::string tutorialPage;
+    int tutorialTaps = 0;
     while (!host.shouldStop()) {
         host.frame();
         if (findLayer<Scene>(runningScene()) != scene) break;  // the screen has gone: back to the menu
@@ -326,14 +330,20 @@ int PlayThrough::run() {
             out() << "HUD: a star lost, " << nowStars << " shown\n";
         if (nowStars >= 0) starsShown = nowStars;
         // The tutorial is read page by page.
-        if (shown(Game::tutorialLayer(*scene))) {
-            for (TouchSprite* b : Game::tutorialButtons(*scene))
-                if (shown(b)) {
-                    out() << "tutorial: tapped " << (b->getName().empty() ? "next" : b->getName()) << "\n";
-                    tapNode(b);
-                    frames(0.5);
-                    break;
-                }
+        if (engine::Node* tutorial = Game::tutorialLayer(*scene); shown(tutorial)) {
+            // Its buttons page on; a page its button does not turn is skipped by the back key.
+            const std::string page = shownLabels(tutorial);
+            tutorialTaps = page == tutorialPage ? tutorialTaps + 1 : 0;
+            tutorialPage = page;
+            TouchSprite* b = shownButton(tutorial, {"Next", "next", "Close", "close", "End", "end"});
+            if (b && tutorialTaps < 2) {
+                out() << "tutorial: tapped " << b->getName() << "\n";
+                tapNode(b);
+            } else {
+                out() << "tutorial: back key\n";
+                backKey();
+            }
+            frames(0.5);
             continue;
         }
         if (!started && s->state == Solver::kPlay && s->canUserInput()) {
@@ -356,8 +366,7 @@ int PlayThrough::run() {
                 tapNode(b);
             } else if (shown(layer)) {
                 out() << what << ": the offer shows no such button; back key\n";
-                host.key(static_cast<int>(engine::KeyCode::BACK), true);
-                host.key(static_cast<int>(engine::KeyCode::BACK), false);
+                backKey();
             } else {
                 // The offer's panel is not part of this screen yet: the engine's own decline.
                 out() << what << ": continue declined (no offer panel on this screen; the engine's end taken)\n";
@@ -397,8 +406,7 @@ int PlayThrough::run() {
             }
             if (host.hostTime() - finalSince > 4.0) {
                 if (!resultRead) out() << "result screen: not shown by this screen yet; back key to the menu\n";
-                host.key(static_cast<int>(engine::KeyCode::BACK), true);
-                host.key(static_cast<int>(engine::KeyCode::BACK), false);
+                backKey();
                 finalSince = host.hostTime();  // once more after a while if the key did nothing
                 resultRead = true;
             }
