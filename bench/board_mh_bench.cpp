@@ -104,6 +104,76 @@ void BM_PairCount(benchmark::State& state) {
 }
 BENCHMARK(BM_PairCount)->Apply(layoutArgs);
 
+// The same count over neighbour lists precomputed for the occupied slots: for every tile the
+// tiles that cover it and those at its two sides, with a flag per tile for "still on the
+// board". The yardstick for the pair count above.
+void BM_PairCountNeighbourLists(benchmark::State& state) {
+    tnutils::srand(1);
+    PlainBoard b(layouts().texts[state.range(0)]);
+    struct Entry {
+        int kind;
+        std::vector<int> above, left, right;  // indices of neighbouring tiles
+    };
+    std::vector<Entry> entries;
+    int index[8][17][17];
+    for (int f = 0; f < 8; ++f)
+        for (int r = 0; r < 17; ++r)
+            for (int c = 0; c < 17; ++c) {
+                index[f][r][c] = -1;
+                if (!b.model.board[f][r][c]) continue;
+                index[f][r][c] = static_cast<int>(entries.size());
+                entries.push_back({b.model.board[f][r][c]->kind, {}, {}, {}});
+            }
+    for (int f = 0; f < 8; ++f)
+        for (int r = 0; r < 17; ++r)
+            for (int c = 0; c < 17; ++c) {
+                if (index[f][r][c] < 0) continue;
+                Entry& e = entries[index[f][r][c]];
+                auto tileAt = [&](int ff, int rr, int cc) {
+                    return ff < 8 && rr >= 0 && rr < 17 && cc >= 0 && cc < 17 ? index[ff][rr][cc] : -1;
+                };
+                for (int dr = -1; dr <= 1; ++dr) {
+                    for (int g = f + 1; g < 8; ++g)
+                        for (int dc = -1; dc <= 1; ++dc)
+                            if (tileAt(g, r + dr, c + dc) >= 0) e.above.push_back(tileAt(g, r + dr, c + dc));
+                    if (tileAt(f, r + dr, c - 2) >= 0) e.left.push_back(tileAt(f, r + dr, c - 2));
+                    if (tileAt(f, r + dr, c + 2) >= 0) e.right.push_back(tileAt(f, r + dr, c + 2));
+                }
+            }
+    std::vector<char> onBoard(entries.size(), 1);
+    auto any = [&onBoard](const std::vector<int>& tiles) {
+        for (int i : tiles)
+            if (onBoard[i]) return true;
+        return false;
+    };
+    for (auto _ : state) {
+        int perKind[64] = {0};
+        int count = 0;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const Entry& e = entries[i];
+            if (!onBoard[i] || any(e.above) || (any(e.left) && any(e.right))) continue;
+            if (++perKind[e.kind & 63] == 2) {
+                perKind[e.kind & 63] = 0;
+                ++count;
+            }
+        }
+        benchmark::DoNotOptimize(count);
+    }
+    state.SetComplexityN(layouts().tiles[state.range(0)]);
+    state.counters["tiles"] = layouts().tiles[state.range(0)];
+}
+BENCHMARK(BM_PairCountNeighbourLists)->Apply(layoutArgs);
+
+void BM_Hint(benchmark::State& state) {
+    tnutils::srand(7);
+    PlainBoard b(layouts().texts[state.range(0)]);
+    int slots[6];
+    for (auto _ : state) benchmark::DoNotOptimize(b.model.findHint(slots));
+    state.SetComplexityN(layouts().tiles[state.range(0)]);
+    state.counters["tiles"] = layouts().tiles[state.range(0)];
+}
+BENCHMARK(BM_Hint)->Apply(layoutArgs);
+
 void BM_FreeListAndPairs(benchmark::State& state) {
     tnutils::srand(1);
     PlainBoard b(layouts().texts[state.range(0)]);
@@ -220,6 +290,41 @@ void BM_TapToRemoval(benchmark::State& state) {
     state.counters["tiles"] = layouts().tiles[state.range(0)];
 }
 BENCHMARK(BM_TapToRemoval)->Apply(layoutArgs);
+
+// The whole deal of the engine: reset, kinds, every tile created over the frames, the closing
+// shuffle, the placing and the first count.
+void BM_DealEngine(benchmark::State& state) {
+    tnutils::srand(9);
+    EngineBoard e(layouts().texts[state.range(0)]);
+    if (!e.dealt(layouts().tiles[state.range(0)])) {
+        state.SkipWithError("the layout was not dealt");
+        return;
+    }
+    for (auto _ : state) e.deal(layouts().texts[state.range(0)]);
+    state.SetComplexityN(layouts().tiles[state.range(0)]);
+    state.counters["tiles"] = layouts().tiles[state.range(0)];
+}
+BENCHMARK(BM_DealEngine)->Apply(layoutArgs);
+
+// The hint item on the engine: the count, the draw and the hinted tiles' looks and effects.
+void BM_EngineHint(benchmark::State& state) {
+    tnutils::srand(8);
+    EngineBoard e(layouts().texts[state.range(0)]);
+    if (!e.dealt(layouts().tiles[state.range(0)])) {
+        state.SkipWithError("the layout was not dealt");
+        return;
+    }
+    for (auto _ : state) {
+        StageSolver_mh* s = e.solver;
+        if (!s->getHint()) continue;
+        s->hintTile1->setState(BlockData_mh::kHinted);
+        s->hintTile2->setState(BlockData_mh::kHinted);
+        s->setHintOn(s->hintTile1, s->hintTile2);
+    }
+    state.SetComplexityN(layouts().tiles[state.range(0)]);
+    state.counters["tiles"] = layouts().tiles[state.range(0)];
+}
+BENCHMARK(BM_EngineHint)->Apply(layoutArgs);
 
 void BM_OnTimerPlayFrame(benchmark::State& state) {
     tnutils::srand(5);

@@ -135,12 +135,25 @@ void BM_DealPlan(benchmark::State& state) {
     state.SetComplexityN(rec.tileCount);
 }
 
+// The tile and board sheets the play scene loads, so the tiles are made from their frames as
+// in the game (and not looked for as files).
+void useTileSheets() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    engine::FileService::getInstance()->setAssetRoot(BOARD_SS_ASSETS);
+    engine::FileService::getInstance()->addSearchPath("gfx/game/small/", true);
+    engine::SpriteFrameCache::getInstance()->addSheet("card/card1/card.plist");
+    engine::SpriteFrameCache::getInstance()->addSheet("gameui.plist");
+}
+
 // The engine: a play scene with its board and effect nodes.
 struct Engine {
     PlayScene* scene;
     StageSolver* solver;
 
     explicit Engine(const std::string& text) {
+        useTileSheets();
         PlayScene::m_gamemode = 0;
         PlayScene::m_stageIdx = 1;
         scene = new PlayScene();
@@ -179,6 +192,48 @@ void BM_DealEngine(benchmark::State& state) {
     state.SetComplexityN(e.solver->stageData->tileCount);
 }
 
+// A tap on each tile of the front pair of the pair list: selection, path, removal, the refresh
+// around both cells with the new lists, and the count. A new deal (untimed) once no pair is left.
+void BM_TapToRemoval(benchmark::State& state) {
+    const auto* sz = kSizes[state.range(0)];
+    Engine e(recordText(sz[0], sz[1], true));
+    e.deal();
+    e.solver->startGame();
+    int deals = 0;
+    for (auto _ : state) {
+        if (e.solver->pairList.empty() || !e.solver->canUserInput()) {
+            state.PauseTiming();
+            ++deals;
+            e.deal();
+            e.solver->startGame();
+            engine::AutoreleasePool::drainAll();
+            state.ResumeTiming();
+            if (e.solver->pairList.empty()) continue;
+        }
+        const _RemovePointPair p = e.solver->pairList.front();
+        BlockData* a = e.solver->getBlock(0, p.y1, p.x1);
+        BlockData* b = e.solver->getBlock(0, p.y2, p.x2);
+        if (!a || !b) {
+            e.solver->pairList.clear();
+            continue;
+        }
+        a->OnClick_block(nullptr, nullptr, CLICK_EVENT_ENDED, 0, true);
+        b->OnClick_block(nullptr, nullptr, CLICK_EVENT_ENDED, 0, true);
+    }
+    state.counters["deals"] = deals;
+    state.SetComplexityN(e.solver->stageData->tileCount);
+}
+
+// The hint search of the engine on a dealt board (count, draw, partner, hinted tiles).
+void BM_Hint(benchmark::State& state) {
+    const auto* sz = kSizes[state.range(0)];
+    Engine e(recordText(sz[0], sz[1], true));
+    e.deal();
+    e.solver->startGame();
+    for (auto _ : state) benchmark::DoNotOptimize(e.solver->getHint());
+    state.SetComplexityN(e.solver->stageData->tileCount);
+}
+
 // One onTimer frame of play in which the idle hint fires (pair count and hint search).
 void BM_OnTimerIdleHint(benchmark::State& state) {
     const auto* sz = kSizes[state.range(0)];
@@ -203,5 +258,7 @@ BENCHMARK(BM_Shuffle)->SS_SIZES->Iterations(60);
 BENCHMARK(BM_DealPlan)->SS_SIZES;
 BENCHMARK(BM_DealEngine)->SS_SIZES;
 BENCHMARK(BM_OnTimerIdleHint)->SS_SIZES;
+BENCHMARK(BM_TapToRemoval)->SS_SIZES;
+BENCHMARK(BM_Hint)->SS_SIZES;
 
 }  // namespace

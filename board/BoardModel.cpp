@@ -9,6 +9,32 @@
 
 namespace {
 unsigned rnd() { return tnutils::rand(); }
+
+// a % d for a divisor fixed over many draws, by multiplication (exact for every 32-bit a):
+// the mixing passes draw two such remainders per tile.
+class Remainder {
+public:
+    explicit Remainder(unsigned d) : m_magic(~std::uint64_t{0} / (d ? d : 1) + 1), m_d(d ? d : 1) {}
+    unsigned operator()(unsigned a) const {
+        const std::uint64_t low = m_magic * a;
+        __extension__ typedef unsigned __int128 Wide;
+        return static_cast<unsigned>((static_cast<Wide>(low) * m_d) >> 64);
+    }
+
+private:
+    std::uint64_t m_magic;
+    std::uint64_t m_d;
+};
+
+// The cells an end cell at bit p reaches along one line of blocked bits: p itself and the open
+// run on either side of it, up to the first blocked cell (the edge bits are always set).
+std::uint64_t reach(std::uint64_t blocked, int p) {
+    const std::uint64_t below = blocked & ((std::uint64_t{1} << p) - 1);
+    const int lo = below ? 64 - __builtin_clzll(below) : 0;
+    const std::uint64_t above = blocked & ~((std::uint64_t{2} << p) - 1);
+    const int hi = __builtin_ctzll(above);
+    return ((std::uint64_t{1} << hi) - 1) & ~((std::uint64_t{1} << lo) - 1);
+}
 }  // namespace
 
 bool valueUpOrderPair(const _RemovePointPair* a, const _RemovePointPair* b) { return a->value < b->value; }
@@ -35,10 +61,6 @@ int BoardModel::tileCountOnBoard() const {
 }
 
 // ---------------------------------------------------------------- cells and paths
-
-bool BoardModel::chkBoardIn(int, int row, int column) const {
-    return row >= 0 && row < NR && column >= 0 && column < NC && !board.empty();
-}
 
 bool BoardModel::isBarricade(int row, int column) const {
     if (row < 0 || row >= NR || column < 0 || column >= NC || cellTypes.empty()) return false;
@@ -82,29 +104,152 @@ bool BoardModel::canElimination(int, int row1, int column1, int, int row2, int c
     return ends && path;
 }
 
+bool BoardModel::takeBlockedBits() const {
+    if (m_keepBits && m_bitsCurrent) return m_blocked.usable;
+    m_bitsCurrent = true;
+    BlockedBits& m = m_blocked;
+    const size_t cells = static_cast<size_t>(NR) * NC;
+    m.usable = NR > 0 && NC > 0 && NR <= 63 && NC <= 63 && board.size() == cells && cellTypes.size() == cells;
+    if (!m.usable) return false;
+    // The same grid as at the last take (one comparison of the two arrays): the bits stand.
+    if (m_bitsRows == NR && m_bitsColumns == NC && m_bitsBoard == board && m_bitsTypes == cellTypes) return true;
+    m_bitsRows = NR;
+    m_bitsColumns = NC;
+    m_bitsBoard = board;
+    m_bitsTypes = cellTypes;
+    const std::uint64_t rowEdge = ~((std::uint64_t{1} << NC) - 1);
+    const std::uint64_t columnEdge = ~((std::uint64_t{1} << NR) - 1);
+    for (int r = 0; r < NR; ++r) m.byRow[r] = rowEdge;
+    for (int c = 0; c < NC; ++c) m.byColumn[c] = columnEdge;
+    for (int r = 0; r < NR; ++r) {
+        const BoardTile* const* tiles = &board[static_cast<size_t>(r) * NC];
+        const signed char* types = &cellTypes[static_cast<size_t>(r) * NC];
+        m.tilesByRow[r] = 0;
+        for (int c = 0; c < NC; ++c) {
+            if (tiles[c]) m.tilesByRow[r] |= std::uint64_t{1} << c;
+            if (tiles[c] || types[c] == 2) {
+                m.byRow[r] |= std::uint64_t{1} << c;
+                m.byColumn[c] |= std::uint64_t{1} << r;
+            }
+        }
+    }
+    return true;
+}
+
+namespace {
+// The first blocked cell on either side of bit p of a line, inside the first `size` bits.
+std::uint64_t lineEnds(std::uint64_t blocked, int p, int size) {
+    const std::uint64_t below = blocked & ((std::uint64_t{1} << p) - 1);
+    std::uint64_t e = below ? std::uint64_t{1} << (63 - __builtin_clzll(below)) : 0;
+    const std::uint64_t above = blocked & ~((std::uint64_t{2} << p) - 1);
+    e |= above & (~above + 1);
+    return e & ((std::uint64_t{1} << size) - 1);
+}
+}  // namespace
+
+// Every blocked cell (tile or barricade) a path of at most three segments reaches from the
+// cell, by row: the same answers as joined, for all cells at once. Needs usable bits.
+void BoardModel::joinedCells(int row, int column, std::uint64_t out[63]) const {
+    const BlockedBits& m = m_blocked;
+    for (int r = 0; r < NR; ++r) out[r] = 0;
+    // Horizontal first: along the row to a column j, down or up it, then along the row met.
+    for (std::uint64_t js = reach(m.byRow[row], column); js; js &= js - 1) {
+        const int j = __builtin_ctzll(js);
+        const std::uint64_t line = m.byColumn[j];
+        for (std::uint64_t is = reach(line, row); is; is &= is - 1) {
+            const int i = __builtin_ctzll(is);
+            if (i == row && j == column) continue;
+            out[i] |= lineEnds(m.byRow[i], j, NC);
+        }
+        for (std::uint64_t is = lineEnds(line, row, NR); is; is &= is - 1) out[__builtin_ctzll(is)] |= std::uint64_t{1} << j;
+    }
+    // Vertical first: along the column to a row i, along it, then up or down the column met.
+    for (std::uint64_t is = reach(m.byColumn[column], row); is; is &= is - 1) {
+        const int i = __builtin_ctzll(is);
+        const std::uint64_t line = m.byRow[i];
+        for (std::uint64_t js = reach(line, column); js; js &= js - 1) {
+            const int j = __builtin_ctzll(js);
+            if (i == row && j == column) continue;
+            for (std::uint64_t rs = lineEnds(m.byColumn[j], i, NR); rs; rs &= rs - 1)
+                out[__builtin_ctzll(rs)] |= std::uint64_t{1} << j;
+        }
+        out[i] |= lineEnds(line, column, NC);
+    }
+    out[row] &= ~(std::uint64_t{1} << column);
+}
+
+// A path of at most three segments runs horizontal-vertical-horizontal through a column both
+// rows reach and that is open between them, or vertical-horizontal-vertical through such a row.
+// canRemove tries exactly those shapes, so the answers agree; only the corners need its search.
+inline bool BoardModel::joined(int row1, int column1, int row2, int column2) const {
+    if (!m_blocked.usable) return canRemove(row1, column1, row2, column2);
+    if (row1 < 0 || row2 < 0 || column1 < 0 || column2 < 0 || row1 >= NR || row2 >= NR || column1 >= NC ||
+        column2 >= NC)
+        return false;
+    const BlockedBits& m = m_blocked;
+    return joinedReach(row1, column1, reach(m.byRow[row1], column1), reach(m.byColumn[column1], row1), row2, column2,
+                       reach(m.byRow[row2], column2), reach(m.byColumn[column2], row2));
+}
+
+// The same from the cells' reaches along their row (h) and their column (v), for callers that
+// test one cell against many.
+inline bool BoardModel::joinedReach(int row1, int column1, std::uint64_t h1, std::uint64_t v1, int row2, int column2,
+                                    std::uint64_t h2, std::uint64_t v2) const {
+    const BlockedBits& m = m_blocked;
+    auto inside = [](int a, int b) {  // bits strictly between a and b
+        const int lo = std::min(a, b), hi = std::max(a, b);
+        return ((std::uint64_t{1} << hi) - 1) & ~((std::uint64_t{2} << lo) - 1);
+    };
+    if (std::uint64_t j = h1 & h2) {
+        const std::uint64_t rowsBetween = inside(row1, row2);
+        for (; j; j &= j - 1)
+            if (!(m.byColumn[__builtin_ctzll(j)] & rowsBetween)) return true;
+    }
+    if (std::uint64_t i = v1 & v2) {
+        const std::uint64_t columnsBetween = inside(column1, column2);
+        for (; i; i &= i - 1)
+            if (!(m.byRow[__builtin_ctzll(i)] & columnsBetween)) return true;
+    }
+    return false;
+}
+
 bool BoardModel::isMatchBlockExist() const {
+    takeBlockedBits();
     for (int r = 0; r < NR; ++r)
         for (int c = NC - 1; c >= 0; --c) {
             if (!at(r, c)) continue;
             for (int r2 = 0; r2 < NR; ++r2)
                 for (int c2 = NC - 1; c2 >= 0; --c2)
-                    if ((r2 != r || c2 != c) && at(r2, c2) && canRemove(r, c, r2, c2)) return true;
+                    if ((r2 != r || c2 != c) && at(r2, c2) && joined(r, c, r2, c2)) return true;
         }
     return false;
 }
 
 bool BoardModel::isNoMatchBlockExist() const {
+    takeBlockedBits();
     for (int r = 0; r < NR; ++r)
         for (int c = NC - 1; c >= 0; --c)
-            if (at(r, c) && isNoMatchBlock(r, c)) return true;
+            if (at(r, c) && noMatchAt(r, c)) return true;
     return false;
 }
 
 bool BoardModel::isNoMatchBlock(int row, int column) const {
+    takeBlockedBits();
+    return noMatchAt(row, column);
+}
+
+bool BoardModel::noMatchAt(int row, int column) const {
     if (!at(row, column)) return true;
+    if (m_blocked.usable) {
+        std::uint64_t reached[63];
+        joinedCells(row, column, reached);
+        for (int r = 0; r < NR; ++r)
+            if (reached[r] & m_blocked.tilesByRow[r]) return false;
+        return true;
+    }
     for (int r2 = 0; r2 < NR; ++r2)
         for (int c2 = NC - 1; c2 >= 0; --c2)
-            if ((r2 != row || c2 != column) && at(r2, c2) && canRemove(row, column, r2, c2)) return false;
+            if ((r2 != row || c2 != column) && at(r2, c2) && joined(row, column, r2, c2)) return false;
     return true;
 }
 
@@ -119,22 +264,58 @@ int BoardModel::getCanSelectCnt() const {
 
 void BoardModel::checkBlockState() {
     freeList.clear();
-    for (int r = 0; r < NR; ++r)
-        for (int c = NC - 1; c >= 0; --c) {
-            BoardTile* t = at(r, c);
-            if (t && !isBarricade(r, c)) freeList.push_back({c, r, 0, t->kind, false});
-        }
+    if (takeBlockedBits()) {
+        for (int r = 0; r < NR; ++r)
+            for (std::uint64_t cs = m_blocked.tilesByRow[r]; cs; cs &= ~(std::uint64_t{1} << (63 - __builtin_clzll(cs)))) {
+                const int c = 63 - __builtin_clzll(cs);
+                if (cellTypes[r * NC + c] != 2) freeList.push_back({c, r, 0, board[r * NC + c]->kind, false});
+            }
+    } else {
+        for (int r = 0; r < NR; ++r)
+            for (int c = NC - 1; c >= 0; --c) {
+                BoardTile* t = at(r, c);
+                if (t && !isBarricade(r, c)) freeList.push_back({c, r, 0, t->kind, false});
+            }
+    }
     pairList.clear();
-    std::vector<size_t> cand;
-    for (size_t a = 0; a < freeList.size(); ++a) {
+    // The candidates of an entry are the entries of its kind in list order: group them once.
+    const int n = static_cast<int>(freeList.size());
+    bool grouped = true;
+    m_kindStart.assign(66, 0);
+    for (const _Block3Chk& e : freeList) {
+        grouped = grouped && e.value >= 0 && e.value < 64;
+        if (grouped) ++m_kindStart[e.value + 2];
+    }
+    if (grouped) {
+        for (int k = 2; k < 66; ++k) m_kindStart[k] += m_kindStart[k - 1];
+        m_kindCells.resize(n);
+        m_groupPos.resize(n);
+        for (int i = 0; i < n; ++i) {
+            m_groupPos[i] = m_kindStart[freeList[i].value + 1]++;
+            m_kindCells[m_groupPos[i]] = i;
+        }
+    }
+    // A tile with no open cell beside it is joined only to the tiles right beside it.
+    const bool bits = m_blocked.usable;
+    m_state.resize(n);
+    for (int i = 0; i < n; ++i) m_state[i] = bits && shutIn(freeList[i].y, freeList[i].x);
+    std::vector<int>& cand = m_cand;
+    for (int a = 0; a < n; ++a) {
         _Block3Chk& A = freeList[a];
         if (A.taken) continue;
         A.taken = true;
         cand.clear();
-        for (size_t b = 0; b < freeList.size(); ++b) {
+        auto consider = [&](int b) {
             const _Block3Chk& B = freeList[b];
-            if (B.taken || B.value != A.value || (B.x == A.x && B.y == A.y)) continue;
-            if (canRemove(A.y, A.x, B.y, B.x)) cand.push_back(b);
+            if (B.taken || B.value != A.value || (B.x == A.x && B.y == A.y)) return;
+            const bool beside = std::abs(A.x - B.x) + std::abs(A.y - B.y) == 1;
+            if (beside || (!m_state[a] && !m_state[b] && joined(A.y, A.x, B.y, B.x))) cand.push_back(b);
+        };
+        if (grouped) {
+            // Every entry before this one is taken already: only the later ones of the kind count.
+            for (int i = m_groupPos[a] + 1; i < m_kindStart[A.value + 1]; ++i) consider(m_kindCells[i]);
+        } else {
+            for (int b = 0; b < n; ++b) consider(b);
         }
         if (cand.empty()) continue;
         _Block3Chk& B = freeList[cand[rnd() % cand.size()]];
@@ -147,74 +328,239 @@ int BoardModel::getEliminations() {
     return (pairsPerKind > 2 || remaining > 12) ? getEliminationsQuick() : getEliminationsFull();
 }
 
-int BoardModel::getEliminationsQuick(const std::vector<BoardTile*>& grid) {
-    int total = 0;
+bool BoardModel::groupByKind(const Grid& grid) const {
+    const int cells = static_cast<int>(grid.size());
+    m_kindStart.assign(66, 0);
+    for (int n = 0; n < cells; ++n) {
+        if (!grid[n]) continue;
+        const int k = grid[n]->kind;
+        if (k < 0 || k >= 64) return false;
+        ++m_kindStart[k + 2];
+    }
+    for (int k = 2; k < 66; ++k) m_kindStart[k] += m_kindStart[k - 1];
+    m_kindCells.resize(m_kindStart[65]);
+    m_entries.resize(m_kindStart[65]);
+    for (int r = 0, n = 0; r < NR; ++r)
+        for (int c = 0; c < NC; ++c, ++n) {
+            if (!grid[n]) continue;
+            const int i = m_kindStart[grid[n]->kind + 1]++;
+            m_kindCells[i] = n;
+            m_entries[i].row = r;
+            m_entries[i].column = c;
+        }
+    // kind k: m_kindCells[m_kindStart[k] .. m_kindStart[k + 1]), cells ascending; m_entries
+    // holds the row and column of each
+    return true;
+}
+
+// No open cell next to it: such a tile joins only a tile right next to it.
+inline bool BoardModel::shutIn(int row, int column) const {
+    const std::uint64_t line = m_blocked.byRow[row];
+    if (column > 0 && !((line >> (column - 1)) & 1)) return false;
+    if (!((line >> (column + 1)) & 1)) return false;  // the edge bits stand past the last column
+    if (row > 0 && !((m_blocked.byRow[row - 1] >> column) & 1)) return false;
+    return row + 1 >= NR || ((m_blocked.byRow[row + 1] >> column) & 1);
+}
+
+// Both counts pair tiles of the copy (here: `grid` with the cells already paired marked done)
+// whose live cells are selectable and joined; a pair only ever joins tiles of one kind, so
+// each tile looks through the tiles of its kind alone.
+// The blocked bits, and for the quick count the state of each cell (no live tile, shut in,
+// open) with the open tiles of each kind in cell order. False when the bits are not usable or
+// a kind lies outside 0..63.
+bool BoardModel::quickCountLists(const Grid& grid) {
+    m_listsOfBoard = false;
+    if (!takeBlockedBits()) return false;
     const int cells = NR * NC;
-    if (cells >= 2 && grid.size() == static_cast<size_t>(cells)) {
-        Grid copy = grid;
+    m_state.assign(cells, kNoTile);
+    m_nextOpen.resize(cells);
+    m_rowReach.resize(cells);
+    m_columnReach.resize(cells);
+    std::fill(m_openHead, m_openHead + 64, -1);
+    // Counting the live board itself, only the cells its tile bits name need a look.
+    const bool ownBoard = &grid == &board;
+    const std::uint64_t allColumns = (std::uint64_t{1} << NC) - 1;
+    for (int r = NR - 1; r >= 0; --r)
+        for (std::uint64_t cs = ownBoard ? m_blocked.tilesByRow[r] : allColumns; cs;
+             cs &= ~(std::uint64_t{1} << (63 - __builtin_clzll(cs)))) {
+            const int c = 63 - __builtin_clzll(cs);
+            const int n = r * NC + c;
+            const BoardTile* t = grid[n];
+            if (!t) continue;
+            if (t->kind < 0 || t->kind >= 64) return false;
+            if (!board[n] || cellTypes[n] == 2) continue;
+            if (shutIn(r, c)) {
+                m_state[n] = kShutIn;
+            } else {
+                m_state[n] = kOpenTile;
+                m_rowReach[n] = reach(m_blocked.byRow[r], c);
+                m_columnReach[n] = reach(m_blocked.byColumn[c], r);
+                m_nextOpen[n] = m_openHead[t->kind];
+                m_openHead[t->kind] = n;
+            }
+        }
+    m_listsOfBoard = &grid == &board;
+    return true;
+}
+
+int BoardModel::quickCount(const Grid& grid) {
+    const int cells = NR * NC;
+    if (cells < 2 || grid.size() != static_cast<size_t>(cells) || board.size() != grid.size()) return 0;
+    auto live = [this](int n) { return board[n] && cellTypes[n] != 2; };
+    m_done.assign(cells, 0);
+    int total = 0;
+    if (!quickCountLists(grid)) {
         for (int n = 0; n <= cells - 2; ++n) {
-            BoardTile* x = copy[n];
-            if (!x) continue;
+            BoardTile* x = grid[n];
+            if (!x || m_done[n] || !live(n)) continue;
             for (int m = n + 1; m < cells; ++m) {
-                BoardTile* y = copy[m];
-                if (!y || y->kind != x->kind) continue;
-                if (!canElimination(0, n / NC, n % NC, 0, m / NC, m % NC)) continue;
-                copy[n] = copy[m] = nullptr;
+                if (!grid[m] || m_done[m] || grid[m]->kind != x->kind || !live(m)) continue;
+                if (!joined(n / NC, n % NC, m / NC, m % NC)) continue;
+                m_done[n] = m_done[m] = 1;
                 ++total;
                 break;
             }
         }
+        return total;
     }
-    pairCount = total;
+    // Each tile takes the first later tile of its kind it can pair with, as in the walk over the
+    // copy. A tile with no open cell beside it (shut) pairs only with a tile right beside it,
+    // and of those only the cells right of it and below it come later; the open tiles of each
+    // kind are listed in cell order (quickCountLists), so only they need the path test.
+    std::vector<signed char>& state = m_state;
+    int head[64];  // a copy: the lists stay whole for the hint search
+    std::copy(m_openHead, m_openHead + 64, head);
+    const bool ownBoard = &grid == &board;
+    const std::uint64_t allColumns = (std::uint64_t{1} << NC) - 1;
+    for (int r = 0; r < NR; ++r)
+        for (std::uint64_t cs = ownBoard ? m_blocked.tilesByRow[r] : allColumns; cs; cs &= cs - 1) {
+            const int c = __builtin_ctzll(cs);
+            const int n = r * NC + c;
+            if (n > cells - 2) break;
+            BoardTile* x = grid[n];
+            if (!x || m_done[n] || state[n] == kNoTile) continue;
+            const int k = x->kind;
+            auto besideFits = [&](int m) { return state[m] != kNoTile && !m_done[m] && grid[m]->kind == k; };
+            const int right = c + 1 < NC && besideFits(n + 1) ? n + 1 : -1;
+            const int below = r + 1 < NR && besideFits(n + NC) ? n + NC : -1;
+            int found = right;
+            if (found < 0 && state[n] == kOpenTile) {
+                int& first = head[k];
+                while (first >= 0 && first <= n) first = m_nextOpen[first];  // n only grows
+                for (int m = first; m >= 0 && found < 0; m = m_nextOpen[m]) {
+                    if (below >= 0 && m > below) found = below;
+                    else if (!m_done[m] && joinedReach(r, c, m_rowReach[n], m_columnReach[n], m / NC, m % NC,
+                                                       m_rowReach[m], m_columnReach[m]))
+                        found = m;
+                }
+            }
+            if (found < 0) found = below;
+            if (found < 0) continue;
+            m_done[n] = m_done[found] = 1;
+            ++total;
+        }
     return total;
+}
+
+int BoardModel::fullCount(const Grid& grid) {
+    const int cells = NR * NC;
+    if (cells < 2 || grid.size() != static_cast<size_t>(cells) || board.size() != grid.size()) return 0;
+    const bool grouped = groupByKind(grid);
+    takeBlockedBits();
+    m_done.assign(cells, 0);
+    auto live = [this](int n) { return board[n] && cellTypes[n] != 2; };
+    std::vector<int>& cand = m_cand;
+    int total = 0;
+    for (int n = 0; n <= cells - 2; ++n) {
+        BoardTile* x = grid[n];
+        if (!x || m_done[n] || !live(n)) continue;
+        cand.clear();
+        auto consider = [&](int m) {
+            if (m == n || m_done[m] || grid[m]->kind != x->kind || !live(m)) return;
+            if (joined(n / NC, n % NC, m / NC, m % NC)) cand.push_back(m);
+        };
+        if (grouped) {
+            for (int i = m_kindStart[x->kind]; i < m_kindStart[x->kind + 1]; ++i) consider(m_kindCells[i]);
+        } else {
+            for (int m = 0; m < cells; ++m)
+                if (grid[m]) consider(m);
+        }
+        if (cand.empty()) continue;
+        int pick;
+        if (cand.size() == 1) pick = cand[0];
+        else if (cand.size() <= 5) pick = cand.back();
+        else pick = cand[rnd() % cand.size()];
+        m_done[n] = m_done[pick] = 1;
+        ++total;
+    }
+    return total;
+}
+
+int BoardModel::getEliminationsQuick(const std::vector<BoardTile*>& grid) {
+    pairCount = quickCount(grid);
+    return pairCount;
 }
 
 int BoardModel::getEliminationsFull(const std::vector<BoardTile*>& grid) {
-    int total = 0;
-    const int cells = NR * NC;
-    if (cells >= 2 && grid.size() == static_cast<size_t>(cells)) {
-        Grid copy = grid;
-        std::vector<int> cand;
-        for (int n = 0; n <= cells - 2; ++n) {
-            BoardTile* x = copy[n];
-            if (!x) continue;
-            cand.clear();
-            for (int m = 0; m < cells; ++m) {
-                BoardTile* y = copy[m];
-                if (!y || m == n || y->kind != x->kind) continue;
-                if (canElimination(0, n / NC, n % NC, 0, m / NC, m % NC)) cand.push_back(m);
-            }
-            if (cand.empty()) continue;
-            int pick;
-            if (cand.size() == 1) pick = cand[0];
-            else if (cand.size() <= 5) pick = cand.back();
-            else pick = cand[rnd() % cand.size()];
-            copy[n] = copy[pick] = nullptr;
-            ++total;
-        }
-    }
-    pairCount = total;
-    return total;
+    pairCount = fullCount(grid);
+    return pairCount;
 }
 
 bool BoardModel::findHint(int* row1, int* column1, int* row2, int* column2) {
+    // A count above 0 has just taken the blocked bits of this board; the quick count also
+    // left the cell states and open lists of the quick count (quickCountLists) for it.
     if (getEliminations() < 1 || remaining < 1 || NR < 1 || NC < 1) return false;
+    const bool quick = pairsPerKind > 2 || remaining > 12;
+    const bool lists = (quick && m_listsOfBoard) || quickCountLists(board);
+    const bool grouped = !lists && groupByKind(board);
+    // The partner search of a drawn cell gives the same answer at every draw: keep it.
+    std::vector<int>& partner = m_cand;
+    partner.assign(board.size(), -2);
+    // The first partner in cell order: a tile right beside it (the only ones a shut-in tile
+    // can join) or, for an open tile, the first open tile of its kind a path joins.
+    auto firstPartner = [&](int n, int r, int c, const BoardTile* x) {
+        int best = -1;
+        auto beside = [&](int m) {
+            if (best < 0 && m_state[m] != kNoTile && board[m]->kind == x->kind) best = m;
+        };
+        if (r > 0) beside(n - NC);
+        if (c > 0) beside(n - 1);
+        if (c + 1 < NC) beside(n + 1);
+        if (r + 1 < NR) beside(n + NC);
+        if (m_state[n] != kOpenTile) return best;
+        for (int m = m_openHead[x->kind]; m >= 0 && (best < 0 || m < best); m = m_nextOpen[m])
+            if (m != n && joined(m / NC, m % NC, r, c)) return m;
+        return best;
+    };
+    const Remainder modRows(static_cast<unsigned>(NR)), modColumns(static_cast<unsigned>(NC));
     for (int draws = 0; draws < kMaxDraws; ++draws) {
-        const int r = static_cast<int>(rnd() % static_cast<unsigned>(NR));
-        const int c = static_cast<int>(rnd() % static_cast<unsigned>(NC));
+        const int r = static_cast<int>(modRows(rnd()));
+        const int c = static_cast<int>(modColumns(rnd()));
         BoardTile* x = at(r, c);
         if (!x || isBarricade(r, c)) continue;
-        for (int r2 = 0; r2 < NR; ++r2)
-            for (int c2 = 0; c2 < NC; ++c2) {
-                BoardTile* y = at(r2, c2);
-                if (!y || y == x || y->kind != x->kind || isBarricade(r2, c2)) continue;
-                if (!canRemove(r2, c2, r, c)) continue;
-                *row1 = r;
-                *column1 = c;
-                *row2 = r2;
-                *column2 = c2;
-                return true;
+        int& p = partner[r * NC + c];
+        if (p == -2 && lists) {
+            p = firstPartner(r * NC + c, r, c, x);
+        } else if (p == -2) {
+            p = -1;
+            auto fits = [&](int m) {
+                BoardTile* y = board[m];
+                return y && y != x && y->kind == x->kind && cellTypes[m] != 2 && joined(m / NC, m % NC, r, c);
+            };
+            if (grouped) {
+                for (int i = m_kindStart[x->kind]; i < m_kindStart[x->kind + 1] && p < 0; ++i)
+                    if (fits(m_kindCells[i])) p = m_kindCells[i];
+            } else {
+                for (int m = 0; m < NR * NC && p < 0; ++m)
+                    if (fits(m)) p = m;
             }
+        }
+        if (p < 0) continue;
+        *row1 = r;
+        *column1 = c;
+        *row2 = p / NC;
+        *column2 = p % NC;
+        return true;
     }
     return false;
 }
@@ -258,7 +604,8 @@ bool BoardModel::getPosAtValue(int kind, int* floor, int* row, int* column) cons
 
 template <class Pred>
 BoardTile* BoardModel::pickTile(_Point3* p, const Pred& pred) const {
-    std::vector<int> cand;
+    std::vector<int>& cand = m_cand;
+    cand.clear();
     for (int r = 0; r < NR; ++r)
         for (int c = NC - 1; c >= 0; --c) {
             BoardTile* t = at(r, c);
@@ -310,9 +657,15 @@ bool BoardModel::getRemovalbeBlockPosPoint(int row, int column, _Point3* p) cons
     BoardTile* s = at(row, column);
     if (!s) return false;
     const int k = s->kind;
-    auto joined = [=](BoardTile*, int r, int c) { return (r != row || c != column) && canRemove(row, column, r, c); };
-    if (pickTile(p, [&](BoardTile* t, int r, int c) { return t->kind == k && joined(t, r, c); })) return true;
-    return pickTile(p, joined) != nullptr;
+    std::uint64_t reached[63];
+    const bool bits = takeBlockedBits();
+    if (bits) joinedCells(row, column, reached);
+    auto linked = [&](BoardTile*, int r, int c) {
+        if (r == row && c == column) return false;
+        return bits ? ((reached[r] >> c) & 1) != 0 : joined(row, column, r, c);
+    };
+    if (pickTile(p, [&](BoardTile* t, int r, int c) { return t->kind == k && linked(t, r, c); })) return true;
+    return pickTile(p, linked) != nullptr;
 }
 
 bool BoardModel::getRandomBlockPointWOChecked(_Point3* p, const std::vector<signed char>& marks) const {
@@ -324,11 +677,37 @@ bool BoardModel::getRemovalbeBlockPosPointWOChecked(int row, int column, _Point3
     BoardTile* s = at(row, column);
     if (!s) return false;
     const int k = s->kind;
-    auto ok = [&](BoardTile*, int r, int c) {
-        return (r != row || c != column) && marks[r * NC + c] == 1 && canRemove(row, column, r, c);
-    };
-    if (pickTile(p, [&](BoardTile* t, int r, int c) { return t->kind == k && ok(t, r, c); })) return true;
-    return pickTile(p, ok) != nullptr;
+    if (!takeBlockedBits()) {
+        auto ok = [&](BoardTile*, int r, int c) {
+            return (r != row || c != column) && marks[r * NC + c] == 1 && joined(row, column, r, c);
+        };
+        if (pickTile(p, [&](BoardTile* t, int r, int c) { return t->kind == k && ok(t, r, c); })) return true;
+        return pickTile(p, ok) != nullptr;
+    }
+    // Only the tiles a path reaches can be picked: walk those, in the pickers' order (rows
+    // ascending, columns descending), keeping the ones of the kind apart.
+    std::uint64_t reached[63];
+    joinedCells(row, column, reached);
+    std::vector<int>& sameKind = m_cand;
+    std::vector<int>& any = m_cand2;
+    sameKind.clear();
+    any.clear();
+    for (int r = 0; r < NR; ++r)
+        for (std::uint64_t cs = reached[r] & m_blocked.tilesByRow[r]; cs;
+             cs &= ~(std::uint64_t{1} << (63 - __builtin_clzll(cs)))) {
+            const int c = 63 - __builtin_clzll(cs);
+            const int n = r * NC + c;
+            if ((r == row && c == column) || marks[n] != 1) continue;
+            any.push_back(n);
+            if (board[n]->kind == k) sameKind.push_back(n);
+        }
+    const std::vector<int>& from = sameKind.empty() ? any : sameKind;
+    if (from.empty()) return false;
+    const int n = from[rnd() % from.size()];
+    p->x = n % NC;
+    p->y = n / NC;
+    p->z = 0;
+    return true;
 }
 
 bool BoardModel::getSameValueBlockPosPointWOChecked(int row, int column, _Point3* p,
@@ -344,11 +723,13 @@ bool BoardModel::getSameValueBlockPosPointWOChecked(int row, int column, _Point3
 
 bool BoardModel::getRandomBlockPointRemovable(int row, int column, _Point3* p) const {
     if (!at(row, column)) return false;
-    std::vector<int> cand;
+    takeBlockedBits();
+    std::vector<int>& cand = m_cand;
+    cand.clear();
     for (int r = 0; r < NR; ++r)
         for (int c = NC - 1; c >= 0; --c) {
             if (at(r, c) || isBarricade(r, c) || r < 1 || r > NR - 2 || c < 1 || c > NC - 2) continue;
-            if (canRemove(row, column, r, c)) cand.push_back(r * NC + c);
+            if (joined(row, column, r, c)) cand.push_back(r * NC + c);
         }
     if (cand.empty()) return false;
     const int n = cand[rnd() % cand.size()];
@@ -385,13 +766,14 @@ void BoardModel::placeAll(Grid& grid) {
 // One mixing pass over the tiles of the live board; with an arrangement every exchange is
 // repeated there (both grids hold the same tiles at the cells the live board still holds).
 void BoardModel::mixingPass(Grid* arrangement) {
+    const Remainder modRows(static_cast<unsigned>(NR)), modColumns(static_cast<unsigned>(NC));
     for (int r = 0; r < NR; ++r)
         for (int c = 0; c < NC; ++c) {
             if (!at(r, c)) continue;
             int xr = -1, xc = -1;
             for (int draws = 0; draws < kMaxDraws; ++draws) {
-                const int dr = static_cast<int>(rnd() % static_cast<unsigned>(NR));
-                const int dc = static_cast<int>(rnd() % static_cast<unsigned>(NC));
+                const int dr = static_cast<int>(modRows(rnd()));
+                const int dc = static_cast<int>(modColumns(rnd()));
                 if (at(dr, dc)) {
                     xr = dr;
                     xc = dc;
@@ -440,6 +822,7 @@ int BoardModel::takeAway(int* simRemain) {
         setAt(p.y2, p.x2, nullptr);
         *simRemain -= 2;
     }
+    m_bitsCurrent = false;
     pairList.clear();
     return getEliminations();
 }
@@ -500,7 +883,18 @@ bool BoardModel::levelStuck(bool stuck, int before, int simRemain, int* idle, in
     return true;
 }
 
+// Inside a shuffle every change of which cells hold a tile is the shuffle's own (mixing and
+// repairs only exchange tiles): the blocked bits are taken again only after such a change.
+struct BoardModel::KeepBlockedBits {
+    const BoardModel& model;
+    explicit KeepBlockedBits(const BoardModel& m) : model(m) { model.m_keepBits = true, model.m_bitsCurrent = false; }
+    ~KeepBlockedBits() { model.m_keepBits = model.m_bitsCurrent = false; }
+    KeepBlockedBits(const KeepBlockedBits&) = delete;
+    KeepBlockedBits& operator=(const KeepBlockedBits&) = delete;
+};
+
 void BoardModel::procShuffle_1(bool) {
+    const KeepBlockedBits keep(*this);
     if (!shuffleEntry()) return;
     const int t = targetPairs < 1 ? 1 : targetPairs;
     const size_t cells = board.size();
@@ -535,6 +929,7 @@ void BoardModel::procShuffle_1(bool) {
             attemptStuck = levelStuck(stuck, before, simRemain, &idle, &stuckTotal);
         } while (simRemain >= 1 && !attemptStuck);
         board = arrangement;
+        m_bitsCurrent = false;
         placeAll(board);
         c = getEliminations();
         if (c > 0) lastWithMove = board;
@@ -543,6 +938,7 @@ void BoardModel::procShuffle_1(bool) {
     if (c == 0) {
         if (!lastWithMove.empty()) {
             board = lastWithMove;
+            m_bitsCurrent = false;
             placeAll(board);
             getEliminations();
         } else {
@@ -555,6 +951,7 @@ void BoardModel::procShuffle_1(bool) {
 }
 
 void BoardModel::procShuffle_2(bool) {
+    const KeepBlockedBits keep(*this);
     if (!shuffleEntry()) return;
     const int t = targetPairs < 1 ? 1 : targetPairs;
     const size_t cells = board.size();
@@ -589,6 +986,7 @@ void BoardModel::procShuffle_2(bool) {
             attemptStuck = levelStuck(stuck, before, simRemain, &idle, &stuckTotal);
         } while (simRemain >= 1 && !attemptStuck);
         board = arrangement;
+        m_bitsCurrent = false;
         placeAll(board);
         c = getEliminations();
         if (!((attemptStuck && stuckTotal < 11) || c == 0)) break;
@@ -602,6 +1000,8 @@ void BoardModel::setShuffleFree() {
     if (board.empty()) return;
     std::vector<BoardTile*> visited;
     std::vector<int> cand;
+    m_bitsCurrent = false;
+    takeBlockedBits();
     for (int r = 0; r < NR; ++r)
         for (int c = NC - 1; c >= 0; --c) {
             BoardTile* x = at(r, c);
@@ -614,7 +1014,7 @@ void BoardModel::setShuffleFree() {
                     BoardTile* y = at(r2, c2);
                     if (!y || y == x || y->kind != x->kind) continue;
                     if (std::find(visited.begin(), visited.end(), y) != visited.end()) continue;
-                    if (canRemove(r, c, r2, c2)) {
+                    if (joined(r, c, r2, c2)) {
                         fine = true;
                         break;
                     }
@@ -629,6 +1029,8 @@ void BoardModel::setShuffleFree() {
             onTileMoved(x);
             setAt(r, c, nullptr);
             visited.push_back(at(yn / NC, yn % NC));
+            m_bitsCurrent = false;  // the board changed
+            takeBlockedBits();
         }
     getEliminations();
 }

@@ -4,6 +4,7 @@
 // random pickers, the shuffles and the deal of kinds. The board engine builds on it; tests and
 // benchmarks use it with image-less tiles.
 
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -49,7 +50,9 @@ public:
     int tileCountOnBoard() const;
 
     // ---- cells and the path rule ----
-    bool chkBoardIn(int floor, int row, int column) const;
+    bool chkBoardIn(int, int row, int column) const {
+        return row >= 0 && row < NR && column >= 0 && column < NC && !board.empty();
+    }
     bool isBarricade(int row, int column) const;
     bool isBlocked(int row, int column) const;
     bool canSelect(int floor, int row, int column) const;
@@ -113,6 +116,59 @@ protected:
 
 private:
     using Grid = std::vector<BoardTile*>;
+
+    // Blocked cells (a tile or a barricade) as bits, by row and by column, with every bit past
+    // the grid's edge set. Taken from the live board at the start of each operation that asks
+    // many path questions while the board stands still; grids wider or taller than 63 cells go
+    // through the cell-by-cell search instead.
+    struct BlockedBits {
+        bool usable = false;
+        std::uint64_t byRow[63];
+        std::uint64_t byColumn[63];
+        std::uint64_t tilesByRow[63];  // bit c: a tile at (r, c)
+    };
+    mutable BlockedBits m_blocked;
+    mutable Grid m_bitsBoard;                   // the grid the bits were taken from
+    mutable std::vector<signed char> m_bitsTypes;
+    mutable int m_bitsRows = 0, m_bitsColumns = 0;
+    mutable bool m_keepBits = false;     // inside a shuffle: ...
+    mutable bool m_bitsCurrent = false;  // ... and the bits still match the board
+    struct KeepBlockedBits;
+    // Scratch of the counts and pickers, kept to spare an allocation per call.
+    mutable std::vector<int> m_cand, m_cand2;
+    mutable std::vector<int> m_kindStart;
+    mutable std::vector<int> m_kindCells;
+    mutable std::vector<int> m_groupPos;
+    mutable std::vector<signed char> m_done;
+    mutable std::vector<signed char> m_state;
+    mutable std::vector<int> m_nextOpen;
+    mutable std::vector<std::uint64_t> m_rowReach, m_columnReach;
+    int m_openHead[64];
+    bool m_listsOfBoard = false;  // the quick count's lists were last taken from `board`
+    enum : signed char { kNoTile = 0, kShutIn = 1, kOpenTile = 2 };
+    struct CountEntry {
+        int row, column;
+        bool open;  // selectable on the live board
+        bool shut;  // no open cell beside it
+    };
+    mutable std::vector<CountEntry> m_entries;
+
+    // Takes the blocked bits from the live board; false when the grid is too large for them.
+    bool takeBlockedBits() const;
+    // Whether a path joins the two cells, as canRemove answers it, from the blocked bits (or
+    // the cell-by-cell search when they are not usable).
+    bool joined(int row1, int column1, int row2, int column2) const;
+    bool joinedReach(int row1, int column1, std::uint64_t h1, std::uint64_t v1, int row2, int column2,
+                     std::uint64_t h2, std::uint64_t v2) const;
+    bool noMatchAt(int row, int column) const;
+    void joinedCells(int row, int column, std::uint64_t out[63]) const;
+    bool shutIn(int row, int column) const;
+    // Sorts the tiles of `grid` by kind, cells ascending within a kind, into m_kindStart and
+    // m_kindCells; false when a kind lies outside 0..63.
+    bool groupByKind(const Grid& grid) const;
+    bool quickCountLists(const Grid& grid);
+    int quickCount(const Grid& grid);
+    int fullCount(const Grid& grid);
     void placeAll(Grid& grid);
     void mixingPass(Grid* arrangement);
     int mixingLoop(int t, Grid* arrangement, Grid& bestBoard, Grid* bestArr, int* best);

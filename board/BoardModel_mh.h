@@ -3,6 +3,7 @@
 // derived from it, pair counts, the deal of kinds and the shuffles. The board engine builds on
 // it; tests and benchmarks use it with image-less tiles.
 
+#include <cstdint>
 #include <vector>
 
 #include "board/BoardTypes_mh.h"
@@ -19,7 +20,9 @@ public:
     static constexpr int kMaxShuffleRounds = 200;
     static constexpr int kMaxCoarseRounds = 1000;
 
-    BoardTile_mh* board[kFloors][kRows][kCols];
+    // The tile at each slot, read-only: every write goes through setBlockDatas (or the model's
+    // own moves), which keeps the occupancy bits below in step with it.
+    BoardTile_mh* const (&board)[kFloors][kRows][kCols];
     std::vector<_Point3_mh> sideList;
     std::vector<_Block3Chk_mh> freeList;
     std::vector<_RemovePointPair_mh> pairList;
@@ -28,6 +31,8 @@ public:
     int remaining;
 
     BoardModel_mh();
+    BoardModel_mh(const BoardModel_mh&) = delete;
+    BoardModel_mh& operator=(const BoardModel_mh&) = delete;
 
     void clearBoard();
     BoardTile_mh* at(int floor, int row, int column) const;
@@ -53,6 +58,12 @@ public:
     bool procShuffle_2Card();
     bool getPosAtValue(int kind, int* floor, int* row, int* column) const;
     bool canShuffle() const;
+    // The hint pair: a random free tile with a free partner (slots drawn floor, row, column)
+    // and its first free partner in ascending slot order. `out` gets floor, row, column of
+    // both; false when no pair is left.
+    bool findHint(int out[6]);
+    // The occupancy bits name exactly the occupied slots (for tests).
+    bool occupancyMatchesBoard() const;
 
     // ---- deal ----
     // Kind table order for a tile set: set 0 puts kinds 9..45 first, every other set 0..45.
@@ -64,9 +75,39 @@ public:
                         std::vector<_Block3_mh>& queue);
 
 private:
+    // Bit column + 2 of occ[floor][row + 1] is set when the slot holds a tile; the margins (two
+    // bits each side, one row above and below) stay clear, so neighbour tests need no bounds.
+    using RowBits = std::uint32_t;
+    static constexpr RowBits kColumnBits = ((RowBits{1} << kCols) - 1) << 2;
+    static RowBits bitOf(int column) { return RowBits{1} << (column + 2); }
+
+    BoardTile_mh* m_grid[kFloors][kRows][kCols];
+    RowBits occ[kFloors][kRows + 2];
+    std::uint32_t rowsInUse[kFloors];  // bit r: row r of the floor holds a tile
+    // Scratch of the counts and pickers, kept to spare an allocation per call.
+    std::vector<int> m_partner;
+    std::vector<int> m_otherKinds;
+    mutable std::vector<_Point3_mh> m_sameKind;
+    mutable std::vector<_Point3_mh> m_sameKindFree;
+
     auto occupied() const {
         return [this](int floor, int row, int column) { return at(floor, row, column) != nullptr; };
     }
+    void setSlot(int floor, int row, int column, BoardTile_mh* tile) {
+        m_grid[floor][row][column] = tile;
+        if (tile) occ[floor][row + 1] |= bitOf(column);
+        else occ[floor][row + 1] &= ~bitOf(column);
+        if (occ[floor][row + 1]) rowsInUse[floor] |= 1u << row;
+        else rowsInUse[floor] &= ~(1u << row);
+    }
+    void syncOccupancy();
+    RowBits rowsAround(int floor, int row) const { return occ[floor][row] | occ[floor][row + 1] | occ[floor][row + 2]; }
+    // Calls visit(floor, row, bits of the free tiles) for every row holding a tile, floors from
+    // the top down and rows ascending; the occupancy alone decides.
+    template <class Visit>
+    void forEachFreeRow(const Visit& visit) const;
+    void freeBits(RowBits out[kFloors][kRows]) const;
+    int countFree() const;
     void rebuildFreeList();
     void drawSlot(int* floor, int* row, int* column) const;
     bool drawOccupied(BoardTile_mh* const grid[8][17][17], int* floor, int* row, int* column) const;

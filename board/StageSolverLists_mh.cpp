@@ -117,7 +117,7 @@ void StageSolver_mh::removeOrderedRemovePairList(_RemovePointPair_mh* p) {
 
 void StageSolver_mh::removeBlockFromMapOnly(BlockData_mh* t) {
     if (!t) return;
-    if (tileAt(t->floor, t->row, t->column) == t) board[t->floor][t->row][t->column] = nullptr;
+    if (tileAt(t->floor, t->row, t->column) == t) setBlockDatas(t->floor, t->row, t->column, nullptr);
     unlink(tileList, t);
 }
 

@@ -385,7 +385,7 @@ void StageSolver_mh::removePair(BlockData_mh* first, BlockData_mh* second) {
 }
 
 void StageSolver_mh::removeBlockData(BlockData_mh* t) {
-    if (tileAt(t->floor, t->row, t->column) == t) board[t->floor][t->row][t->column] = nullptr;
+    if (tileAt(t->floor, t->row, t->column) == t) setBlockDatas(t->floor, t->row, t->column, nullptr);
     tileList.erase(std::remove(tileList.begin(), tileList.end(), t), tileList.end());
     undoingList.erase(std::remove(undoingList.begin(), undoingList.end(), t), undoingList.end());
     shuffleList.erase(std::remove(shuffleList.begin(), shuffleList.end(), t), shuffleList.end());
@@ -436,29 +436,11 @@ bool StageSolver_mh::getHint() {
         if (hintTile2) hintTile2->setState(BlockData_mh::kNormal);
         setHintOff(hintTile1, hintTile2);
     }
-    if (getEliminations() == 0 || remaining == 0) {
-        hintOn = false;
-        return false;
-    }
-    for (int draw = 0; draw < kMaxDraws * 10; ++draw) {
-        hintSlots[0] = static_cast<int>(tnutils::rand() & 7u);
-        hintSlots[1] = static_cast<int>(tnutils::rand() % 17u);
-        hintSlots[2] = static_cast<int>(tnutils::rand() % 17u);
-        BlockData_mh* a = tileAt(hintSlots[0], hintSlots[1], hintSlots[2]);
-        if (!a || !canSelect(hintSlots[0], hintSlots[1], hintSlots[2])) continue;
-        for (int f = 0; f < kFloors; ++f)
-            for (int r = 0; r < kRows; ++r)
-                for (int c = 0; c < kCols; ++c) {
-                    BlockData_mh* b = tileAt(f, r, c);
-                    if (!b || b == a || b->kind != a->kind || !canSelect(f, r, c)) continue;
-                    hintSlots[3] = f;
-                    hintSlots[4] = r;
-                    hintSlots[5] = c;
-                    hintTile1 = getBlock(hintSlots[0], hintSlots[1], hintSlots[2]);
-                    hintTile2 = getBlock(f, r, c);
-                    hintOn = true;
-                    return true;
-                }
+    if (findHint(hintSlots)) {
+        hintTile1 = getBlock(hintSlots[0], hintSlots[1], hintSlots[2]);
+        hintTile2 = getBlock(hintSlots[3], hintSlots[4], hintSlots[5]);
+        hintOn = true;
+        return true;
     }
     hintOn = false;
     return false;

@@ -17,7 +17,6 @@
 #include "engine/Layer.h"
 #include "engine/Scheduler.h"
 #include "engine/Sprite.h"
-#include "foundation/PopLayer.h"
 #include "scenes/menu/StageBtnData.h"
 #include "scenes/shop/ShopScene.h"
 #include "scenes/shop/ShopScene_mh.h"
@@ -118,9 +117,6 @@ MenuScene::~MenuScene() {
     freeStageButtons(m_stageBtnList);
     if (m_shop_mh) m_shop_mh->release();
     if (m_shop) m_shop->release();
-    // A popup still open goes with the menu; its no callback must not reach a menu being torn down.
-    for (engine::Node* child : getChildren())
-        if (auto* pop = dynamic_cast<PopLayer*>(child)) pop->setNoClickFunc(nullptr, nullptr);
     leaveManager();
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 // The main menu of both games: game tabs, the two stage maps, gold, the top and bottom bars,
-// the popup backdrop, starting a game, the back key and the quit popup. One menu exists per
-// visit; the loading layer makes it and a later scene change destroys it.
+// the side panels, the popups it opens by itself, the rewarded video and the shop, starting a
+// game, the back key and the quit popup. One menu exists per visit; the loading layer makes
+// it and a later scene change destroys it.
 //
 // Files: MenuScene.cpp (object, lifecycle, timer, tabs), MenuScene_screen.cpp (the screen
 // build), MenuScene_maps.cpp (stage maps), MenuScene_start.cpp (starting a game),
-// MenuScene_back.cpp (back key, quit popup, scene touches), MenuScene_hooks.cpp (the side
-// panels, popup chain, lobby, rewards and shop entry: their hooks in the screen).
+// MenuScene_back.cpp (back key, quit popup, scene touches), MenuScene_panels.cpp (side panels,
+// sign-in, links), MenuScene_popups.cpp (the popup chain, gifts, reward door, cross
+// promotion), MenuScene_shop.cpp (rewarded video, the shop, the store poll),
+// MenuScene_hooks.cpp (the versus lobby's hooks).
 
 #include <string>
 #include <vector>
@@ -341,8 +344,9 @@ private:
     void parkPanel(engine::Node* panel, float x);
     // Starting a versus search (the chain's search again and the sign-in's lobby request).
     void startMatchSearch();
-    // Popups: the message popups' common frame, and one cross-promotion entry (1 shown, 0 skipped).
+    // The whole part of the shared gold plus `amount` (not saved here).
     void addGold(int amount);
+    // One cross-promotion entry: 1 shown, 0 skipped (its picture missing or unreadable).
     int showCrossEntry();
 
     // The menu button guard: touch input on (unless skipped), inside, and the given panel flags

@@ -4,7 +4,6 @@
 // request it carries, and the top bar's links.
 #include <json/json.h>
 
-#include <cstdio>
 #include <string>
 
 #include "bridge/JavaCalls.h"
@@ -15,8 +14,6 @@
 #include "engine/Action.h"
 #include "engine/Label.h"
 #include "engine/Sprite.h"
-#include "foundation/PopLayer.h"
-#include "foundation/TNZoomScrollView.h"
 #include "scenes/menu/MenuScene.h"
 #include "startup/GdprManager.h"
 

@@ -73,7 +73,7 @@ bool MenuScene::checkPopUpProcess() {
     AppManager* manager = app();
     if (manager == nullptr) return false;
     CrossManager* cross = CrossManager::getInstance();
-    // A skipped cross-promotion entry runs the decision again; a loop, however many entries wait.
+    // A skipped cross-promotion entry runs the whole chain again: a loop, however many entries wait.
     for (;;) {
         if (manager->m_bResearchMatch) {
             manager->m_bResearchMatch = false;

@@ -9,7 +9,6 @@
 #include "engine/Director.h"
 #include "engine/Sprite.h"
 #include "foundation/PopLayer.h"
-#include "foundation/TNZoomScrollView.h"
 #include "scenes/menu/MenuScene.h"
 #include "scenes/shop/ShopScene.h"
 #include "scenes/shop/ShopScene_mh.h"
@@ -70,7 +69,9 @@ void MenuScene::showRewardPop() {
         pop->m_panel->addChild(picture, 12);
     }
     const float w = pop->m_popSize.width;
-    pop->addOkBtnFrame("common/mh/yes.webp", 0.75f * w, 82, this, poplayer_selector(MenuScene::onClickReward));
+    if (TouchSprite* ok = pop->addOkBtnFrame("common/mh/yes.webp", 0.75f * w, 82, this,
+                                             poplayer_selector(MenuScene::onClickReward)))
+        ok->setName("rewardOkBtn");
     pop->addNoBtnFrame("common/mh/no.webp", 0.25f * w, 82, pop, poplayer_selector(PopLayer::OnClick_Hide_End));
     pop->m_panel->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     pop->m_panel->setPosition(engine::Vec2(360, 640));
@@ -158,8 +159,12 @@ void MenuScene::onClick_DisAgree() {
             (pop->m_board ? static_cast<engine::Node*>(pop->m_board) : pop)->addChild(s);
         }
     pop->addExtraBtn("gdpr/learnmore.webp", this, poplayer_selector(MenuScene::onClick_DetailView), 575, 280);
-    pop->addYesBtn("gdpr/bt_yes.webp", this, poplayer_selector(MenuScene::onClick_Gdpr_Notice_Yes), 180, 130);
-    pop->addNoBtn("gdpr/bt_no.webp", this, poplayer_selector(MenuScene::onClick_Gdpr_Notice_No), 500, 130);
+    if (TouchSprite* yes = pop->addYesBtn("gdpr/bt_yes.webp", this, poplayer_selector(MenuScene::onClick_Gdpr_Notice_Yes),
+                                          180, 130))
+        yes->setName("gdprNoticeYes");
+    if (TouchSprite* no = pop->addNoBtn("gdpr/bt_no.webp", this, poplayer_selector(MenuScene::onClick_Gdpr_Notice_No),
+                                        500, 130))
+        no->setName("gdprNoticeNo");
     pop->hide_CloseX_Btn();
     addLayer(pop, true, 0);
 }

@@ -277,7 +277,9 @@ TEST_F(PanelTest, TheLinksReachTheJavaSide) {
         EXPECT_EQ(firstArgs("openUrl"), std::vector<std::string>({l.second})) << l.first;
     }
 
-    // Privacy options: the panel vanishes at once and the maps stay still.
+    // Privacy options, shown only where the consent applies: the panel vanishes at once and
+    // the maps stay still.
+    EXPECT_FALSE(menu->m_gdprBtn->isVisible());  // not an EU device
     menu->m_gdprBtn->setVisible(true);
     ASSERT_TRUE(world->tapNode(menu->m_gdprBtn));
     EXPECT_FALSE(menu->m_bOptionOpen);
@@ -285,6 +287,18 @@ TEST_F(PanelTest, TheLinksReachTheJavaSide) {
     EXPECT_FALSE(world->isShown(menu->m_sideDim));
     EXPECT_EQ(java.callsTo("showPrivacyOptions").size(), 1u);
     EXPECT_FALSE(mapsScroll());
+}
+
+TEST_F(PanelTest, TheOptionPanelAlternatesItsSocialPageFromOneMenuToTheNext) {
+    const bool firstYoutube = menu->m_optionYoutubeBtn->isVisible();
+    EXPECT_NE(menu->m_optionFaceBtn->isVisible(), firstYoutube);
+    buildMenu();
+    EXPECT_NE(menu->m_optionYoutubeBtn->isVisible(), firstYoutube);
+    EXPECT_NE(menu->m_optionFaceBtn->isVisible(), menu->m_optionYoutubeBtn->isVisible());
+    // The top bar shows share only.
+    EXPECT_TRUE(menu->m_shareBtn->isVisible());
+    EXPECT_FALSE(menu->m_faceBtn->isVisible());
+    EXPECT_FALSE(menu->m_youtubeBtn->isVisible());
 }
 
 TEST_F(PanelTest, SideButtonsTakeNoTouchWhileTheirPanelIsClosed) {
