@@ -23,6 +23,7 @@
 #include "engine/Node.h"
 #include "foundation/TNZoomScrollView.h"
 #include "foundation/TouchSprite.h"
+#include "foundation/tnutils.h"
 #include "host/HostPlay.h"
 #include "host/HostPlayParts.h"
 #include "scenes/mahjong/PlayScene_mh.h"
@@ -292,12 +293,15 @@ int PlayThrough::run() {
     using Scene = typename Game::Scene;
     using Solver = typename Game::Solver;
     if (!reachMenu("after the launch")) return fail("the launch did not reach the menu");
-    closeMenuPopups();
     AppManager* app = AppManager::peekAppManager();
     if (!app) return fail("the game's manager is gone");
     out() << Game::kName << " " << modeName(play.mode) << ", stage " << play.stage << "\n";
     out() << "saved progress: " << progressLine(app, play.game, play.mode, play.stage) << "\n";
     const long long savesBefore = saveIndex();
+    closeMenuPopups();
+    // The deal draws from the game's random source, seeded from the clock at the launch: seeded
+    // again per stage and mode, so a run deals the same board every time.
+    tnutils::srand(static_cast<unsigned>(play.stage * 7919 + static_cast<int>(play.mode)));
     if (int code = startFromMenu()) return code;
 
     Scene* scene = nullptr;
