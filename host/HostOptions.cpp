@@ -166,7 +166,8 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::str
         if (what.find("not expected") != std::string::npos && !play->parsed())
             for (const char* p : {"--mode", "--stage", "--ai", "--relay", "--continue"})
                 for (const auto& a : args)
-                    if (a == p) return fail(error, "--mode, --stage, --continue, --ai and --relay belong to the play command");
+                    if (a == p)
+                        return fail(error, "--mode, --stage, --continue, --ai and --relay belong to the play command");
         return fail(error, what);
     }
     o.help = r.help;
