@@ -445,7 +445,7 @@ TEST_F(HostRuns, BootRunsTheNativeEntryOrSaysItIsMissing) {
 
 TEST_F(HostRuns, VersusBetweenTwoHostsOverTheRelay) {
     const std::string assets = smallVersusAssets(12);
-    Child relay({RT_RELAY_EXE, "--port", "0", "--idle-exit", "3", "--max-lifetime", "120"}, path("relay.out"),
+    Child relay({RT_RELAY_EXE, "--port", "0", "--idle-exit", "20", "--max-lifetime", "120"}, path("relay.out"),
                 path("relay.err"));
     std::string listening;
     for (int i = 0; i < 250 && listening.empty(); ++i) {
