@@ -110,6 +110,7 @@ struct MahjongGame {
     static engine::Node* offerLayer(Scene& sc) { return sc.m_continueLayer; }
     static engine::Node* resultLayer(Scene& sc) { return shown(sc.m_resultLayer) ? sc.m_resultLayer : nullptr; }
     static engine::Node* const* stars(Scene& sc) { return sc.m_stars; }
+    static engine::Node* hud(Scene& sc) { return sc.m_gamemode == 2 ? sc.m_arcadeHud : sc.m_stageHud; }
     static engine::Node* tutorialLayer(Scene& sc) { return sc.m_tutorialLayer; }
     static std::string outcome(const Solver& s) { return s.isWin ? "won" : "lost"; }
     static bool tapPair(Host& h, Solver& s, std::string& line) {
@@ -136,6 +137,7 @@ struct ShisenGame {
     }
     static engine::Node* resultLayer(Scene& sc) { return shown(sc.m_resultLayer) ? sc.m_resultLayer : nullptr; }
     static engine::Node* const* stars(Scene& sc) { return sc.m_starIcon; }
+    static engine::Node* hud(Scene& sc) { return sc.m_gamemode == 2 ? sc.m_arcadeHud : sc.m_stageHud; }
     static engine::Node* tutorialLayer(Scene& sc) { return sc.m_tutorialLayer; }
     static std::string outcome(const Solver& s) { return s.draw ? "draw" : s.win ? "won" : "lost"; }
     static bool tapPair(Host& h, Solver& s, std::string& line) {
@@ -189,6 +191,10 @@ private:
         return app && app->m_saveData_mh ? app->m_saveData_mh->getSaveIdx() : 0;
     }
     int fail(const std::string& why, int code = kExitRunFailed) {
+        if (interrupted()) {
+            host.err() << "game_host: interrupted after " << host.hostTime() << " s\n";
+            return kExitInterrupted;
+        }
         host.err() << "game_host: " << why << "\n";
         return code;
     }
@@ -352,6 +358,7 @@ int PlayThrough::run() {
         }
         if (!started && s->state == Solver::kPlay && s->canUserInput()) {
             started = true;
+            out() << "HUD: " << shownLabels(Game::hud(*scene)) << "\n";
             out() << "play starts, " << s->remaining << " tiles\n" << Game::board(*s);
         }
         // The continue offer: its buttons, or the back key where the screen shows none.
@@ -391,6 +398,7 @@ int PlayThrough::run() {
                 result.stars = s->stars;
                 result.remaining = s->remaining;
                 result.oppRemaining = s->oppRemaining;
+                out() << "HUD: " << shownLabels(Game::hud(*scene)) << "\n";
                 out() << "result: " << result.outcome << "\n"
                       << "score: " << result.score << "\n"
                       << "stars: " << result.stars << "\n"
