@@ -2,6 +2,7 @@
 // for the stage or arcade, the play screen the loading layer brings, every move tapped on the
 // tiles the engine's hint names, every overlay answered on its buttons, and the way back to the
 // menu after the result. What is printed is what the screens show.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <functional>
@@ -28,6 +29,7 @@
 #include "host/HostPlayParts.h"
 #include "scenes/mahjong/PlayScene_mh.h"
 #include "scenes/menu/MenuScene.h"
+#include "scenes/menu/StageMapLayout.h"
 #include "scenes/shisen/PlayScene.h"
 
 namespace host {
@@ -184,7 +186,7 @@ private:
     bool reachMenu(const char* when);
     void closeMenuPopups();
     bool showMap(MenuScene* m, bool mahjong);
-    bool scrollIntoView(MenuScene* m, TouchSprite* button);
+    TouchSprite* scrollTo(MenuScene* m, bool mahjong, int index);
     int startFromMenu();
     long long saveIndex() const {
         AppManager* app = AppManager::peekAppManager();
@@ -218,18 +220,18 @@ bool PlayThrough::reachMenu(const char* when) {
 }
 
 // The popups the menu opens over itself on entry (the day's gift, the treasure, a notice) are
-// closed on their own buttons.
+// closed on their own buttons; the side panels' buttons are not popups.
 void PlayThrough::closeMenuPopups() {
     for (int i = 0; i < 8; ++i) {
         frames(1.0);
         MenuScene* m = menu();
         if (!m) return;
-        TouchSprite* b = shownButton(m, {"OkBtn", "CloseBtn", "closeBtn", "noBtn", "NoBtn"});
-        if (!b || b == m->m_gplusPanel || !shown(m->m_popBack)) {
-            if (!b) return;
-            // Side panels' own close buttons are not popups.
-            if (b->getName() == "gplusCloseBtn" || b->getName() == "optionCloseBtn") return;
+        TouchSprite* b = nullptr;
+        for (engine::Node* c : m->getChildren()) {
+            if (c == m->m_gplusPanel || c == m->m_optionPanel || !shown(c)) continue;
+            if ((b = shownButton(c, {"OkBtn", "CloseBtn", "closeBtn", "NoBtn", "noBtn"}))) break;
         }
+        if (!b) return;
         out() << "menu: tapped " << b->getName() << "\n";
         tapNode(b);
     }
@@ -246,16 +248,21 @@ bool PlayThrough::showMap(MenuScene* m, bool mahjong) {
     return frameUntil([map] { return shown(map); }, 3.0);
 }
 
-// Drags the map until the button lies inside the map's view; the drag starts and ends on
-// empty map or moves too far to count as a tap.
-bool PlayThrough::scrollIntoView(MenuScene* m, TouchSprite* button) {
-    TNZoomScrollView* view = button->getParent() == m->m_stageBtnLayer_mh ? m->m_stageScroll_mh : m->m_stageScroll;
-    if (!view) return true;
+// Drags the map until the stage's button is built (the map builds the buttons around the part
+// it shows) and lies inside the map's view; the drags move too far to count as taps.
+TouchSprite* PlayThrough::scrollTo(MenuScene* m, bool mahjong, int index) {
+    TNZoomScrollView* view = mahjong ? m->m_stageScroll_mh : m->m_stageScroll;
+    engine::Node* layer = mahjong ? static_cast<engine::Node*>(m->m_stageBtnLayer_mh) : m->m_stageBtnLayer;
+    if (!view || !layer) return nullptr;
     const engine::Rect box = view->getWorldBoundingBox();
     const float low = box.getMinY() + 60.f, high = box.getMaxY() - 60.f;
-    for (int i = 0; i < 80; ++i) {
-        const float y = centreOf(button).y;
-        if (y >= low && y <= high) return true;
+    for (int i = 0; i < 400; ++i) {
+        auto* button = dynamic_cast<TouchSprite*>(layer->getChildByTag(index));
+        const float y = button ? centreOf(button).y
+                               : layer->convertToWorldSpace(engine::Vec2(static_cast<float>(stagemap::buttonX(index)),
+                                                                         static_cast<float>(stagemap::buttonY(index))))
+                                     .y;
+        if (button && y >= low && y <= high) return button;
         const float dy = y > high ? -std::min(300.f, y - high + 40.f) : std::min(300.f, low - y + 40.f);
         const engine::Vec2 a(box.getMidX() + 150.f, box.getMidY() - dy / 2);
         host.touches(engine::TouchPhase::BEGAN, {{0, a}});
@@ -265,8 +272,9 @@ bool PlayThrough::scrollIntoView(MenuScene* m, TouchSprite* button) {
         }
         host.touches(engine::TouchPhase::ENDED, {{0, a + engine::Vec2(0, dy)}});
         frames(0.5);
+        if (host.shouldStop()) return nullptr;
     }
-    return false;
+    return nullptr;
 }
 
 int PlayThrough::startFromMenu() {
@@ -281,14 +289,12 @@ int PlayThrough::startFromMenu() {
         return kExitOk;
     }
     if (!showMap(m, mahjong)) return fail("the menu does not show the map of the game");
-    engine::Node* layer = mahjong ? static_cast<engine::Node*>(m->m_stageBtnLayer_mh) : m->m_stageBtnLayer;
-    auto* button = layer ? dynamic_cast<TouchSprite*>(layer->getChildByTag(play.stage - 1)) : nullptr;
-    if (!button) {
-        const int count = app ? (mahjong ? app->m_stageCount_mh : app->m_stageCount) : 0;
+    const int count = app ? (mahjong ? app->m_stageCount_mh : app->m_stageCount) : 0;
+    if (play.stage > count)
         return fail("the menu's map has no button for stage " + std::to_string(play.stage) + " (it holds " +
                     std::to_string(count) + " stages)");
-    }
-    if (!scrollIntoView(m, button)) return fail("the map could not be scrolled to stage " + std::to_string(play.stage));
+    TouchSprite* button = scrollTo(m, mahjong, play.stage - 1);
+    if (!button) return fail("the map could not be scrolled to stage " + std::to_string(play.stage));
     out() << "menu: tapped stage " << play.stage << "\n";
     tapNode(button);
     return kExitOk;

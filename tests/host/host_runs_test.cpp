@@ -223,9 +223,10 @@ TEST_F(HostRuns, StageGamesArePlayedToTheirEnd) {
         }
     }
     // A stage the saved progress has not opened is not started by the menu.
-    RunResult locked = run({"--writable", path("fresh"), "play", "mahjong", "--stage", "5"});
+    // Stage 40 lies past the part of the map shown first: the map is dragged to it.
+    RunResult locked = run({"--writable", path("fresh"), "play", "mahjong", "--stage", "40"});
     EXPECT_EQ(locked.code, 1) << locked.err;
-    EXPECT_NE(locked.err.find("stage 5 is locked in the saved progress"), std::string::npos) << locked.err;
+    EXPECT_NE(locked.err.find("stage 40 is locked in the saved progress"), std::string::npos) << locked.err;
     // The map holds no button past its last stage.
     RunResult none = run({"--writable", path("fresh"), "play", "shisen", "--stage", "90000"});
     EXPECT_EQ(none.code, 1) << none.err;
