@@ -51,6 +51,17 @@ inline bool spendFullAdOnExit(bool invitedInPlay, bool reviewHandled) {
     return true;
 }
 
+// The interstitial before a restart from a result: shown once two points were collected and
+// the review prompt was handled; the points are then spent. True when it was shown (the
+// caller restarts 0.5 s later, without awaiting the ad).
+inline bool spendFullAdBeforeRestart(bool reviewHandled) {
+    AppManager* app = AppManager::peekAppManager();
+    if (app == nullptr || !reviewHandled || app->getFullAdPoint() < 2) return false;
+    app->setFullAdPoint(0);
+    showFullAd();
+    return true;
+}
+
 // The screen goes: the game is no longer paused, and a versus game always leaves the match.
 inline void endPlay(bool versus) {
     if (AppManager* app = AppManager::peekAppManager()) app->m_bGamePaused = false;
@@ -137,22 +148,6 @@ void sendGameEndWait(Screen& screen, int result) {
         screen.sendMsg_GameEnd(result);
         if (auto* solver = screen.m_solver) solver->changeState(std::remove_pointer_t<decltype(solver)>::kBookkeeping);
     }
-}
-
-// The flag picture of a country text: "country/<code>.webp" for 1 to 8 ASCII letters (lower-cased),
-// "country/none.webp" for anything else, so that no outside text steers the path.
-inline std::string countryFlagFile(const std::string& country) {
-    std::string code;
-    bool ok = !country.empty() && country.size() <= 8;
-    for (char c : country) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c < 'a' || c > 'z') {
-            ok = false;
-            break;
-        }
-        code += c;
-    }
-    return "country/" + (ok ? code : std::string("none")) + ".webp";
 }
 
 }  // namespace playscreen

@@ -19,6 +19,7 @@
 #include "scenes/PlayScreen.h"
 #include "scenes/mahjong/PauseLayer_mh.h"
 #include "scenes/mahjong/TurnEndRecord.h"
+#include "scenes/shop/ShopScene_mh.h"
 
 int PlayScene_mh::m_gamemode = 0;
 int PlayScene_mh::m_stageIdx = 0;
@@ -192,7 +193,7 @@ PlayScene_mh::~PlayScene_mh() {
     if (m_solver) m_solver->release();
     delete m_oppBoardTiles;
     delete m_myBoardTiles;
-    if (m_shop) m_shop->release();
+    if (m_shop) m_shop->release();  // its own destructor stops its poll
     if (m_bConstructed && app) {
         engine::SpriteFrameCache::getInstance()->removeSheet(tileSheet(app->m_saveData_mh));
         app->cleanupCache();
@@ -232,11 +233,3 @@ void PlayScene_mh::removeObject(engine::Node* node) {
     node->stopAllActions();
     node->removeFromParentAndCleanup(true);
 }
-
-// ---- the in-play economy: availability and purchases ----
-
-void PlayScene_mh::onPurchasedEnd(std::string) {
-    playscreen::showGold({m_continueGoldLabel, m_resultGoldLabel, m_itemBuyGoldLabel});
-}
-void PlayScene_mh::onChangeState(bool) {}
-void PlayScene_mh::onReward(int) {}

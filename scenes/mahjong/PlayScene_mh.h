@@ -20,6 +20,7 @@
 #include "foundation/TnLayer.h"
 #include "foundation/TouchSprite.h"
 #include "scenes/SceneLink.h"
+#include "scenes/shop/ShopOwner.h"
 
 namespace engine {
 class Label;
@@ -31,12 +32,18 @@ class SkeletonNode;
 }
 }  // namespace engine
 class PauseLayer_mh;
+class ShopScene_mh;
+class TiledSprite;
 class PopLayer;
 class ProgressTimerProc;
 class StageSolver_mh;
 class TNZoomScrollView;
 
-class PlayScene_mh : public TnLayer, public SceneLink, public RewardListener, public PurchasedListener {
+class PlayScene_mh : public TnLayer,
+                     public SceneLink,
+                     public RewardListener,
+                     public PurchasedListener,
+                     public ShopOwner {
 public:
     // Play selection, written by the menu before the screen is loaded.
     static int m_gamemode;  // 0 stage, 1 versus, 2 arcade
@@ -192,6 +199,87 @@ public:
     bool OnClick_multiresult_menu(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
     bool OnClick_multiresult_retry(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
 
+    // ---- results, items, continue offers, the in-play shop, treasure and the stage-clear gift ----
+    void OnClick_playerresult_retry_fullad_timer(float dt);
+    void OnClick_playerresult_next_fullad_timer(float dt);
+    void showStarAniNormal(engine::Node* star);
+    void showStarAniEnd(engine::Node* star);
+    void showItemBuyLayer(int kind);
+    void hideItemBuyLayer();
+    void multiContinueByNoGoldGameOver();
+    void showRewardPop();
+    void onClickReward();
+    void noGoldEnd();
+    void closeShop() override;
+    void purchaseBuyTimer(float dt);
+    void purchaseSuccess(int pack);
+    void purchaseFail(int pack);
+    void show_treasure();
+    void open_treasure();
+    void get_treasure();
+    void close_treasure();
+    bool OnClick_treasure_exit(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
+    void OnClick_treasure_close_fullad_timer(float dt);
+    void showStageClearGiftPop();
+    void hideStageClearGiftPop();
+    bool onClick_PopStageClearGiftGet(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
+
+    // Result panels.
+    engine::Node* m_resultGoldLayer = nullptr;
+    engine::Node* m_stageResultLayer = nullptr;
+    engine::Node* m_stageClearLayer = nullptr;
+    engine::Node* m_stageFailLayer = nullptr;
+    engine::Label* m_stageGainLabel = nullptr;
+    engine::skel::SkeletonNode* m_resultStar[3] = {};
+    TouchSprite* m_resultMenuBtn = nullptr;
+    TouchSprite* m_resultRetryBtn = nullptr;
+    TouchSprite* m_resultNextBtn = nullptr;
+    TouchSprite* m_resultShareBtn = nullptr;
+    engine::Node* m_arcadeResultLayer = nullptr;
+    engine::Node* m_arcadeNewMark = nullptr;
+    engine::Label* m_arcadeScoreLabel = nullptr;
+    engine::Label* m_arcadeGainLabel = nullptr;
+    TouchSprite* m_arcadeMenuBtn = nullptr;
+    TouchSprite* m_arcadeRetryBtn = nullptr;
+    engine::Node* m_multiResultLayer = nullptr;
+    engine::Node* m_multiEmptyLayer = nullptr;
+    engine::Node* m_multiWinLayer = nullptr;
+    engine::Node* m_multiLoseLayer = nullptr;
+    engine::Label* m_multiGainLabel = nullptr;
+    TouchSprite* m_multiRetryBtn = nullptr;
+    // Item-buy popup.
+    TiledSprite* m_itemBuyPicture = nullptr;
+    engine::Label* m_itemBuyCountLabel = nullptr;
+    engine::Label* m_itemBuyText = nullptr;
+    engine::Label* m_itemBuyPriceLabel = nullptr;
+    // Continue offer.
+    engine::Label* m_continueStockLabel = nullptr;
+    engine::Label* m_continueText = nullptr;
+    TouchSprite* m_continueItemBtn = nullptr;
+    TouchSprite* m_continueGoldBtn = nullptr;
+    engine::Label* m_continuePriceLabel = nullptr;
+    // Treasure.
+    engine::Label* m_treasureText = nullptr;
+    engine::skel::SkeletonNode* m_treasureIdleAni = nullptr;
+    engine::skel::SkeletonNode* m_treasureOpenAni = nullptr;
+    engine::Node* m_treasureGoldIcon = nullptr;
+    engine::Node* m_treasureHintIcon = nullptr;
+    engine::Node* m_treasureShuffleIcon = nullptr;
+    engine::Node* m_treasureBombIcon = nullptr;
+    engine::Label* m_treasureGoldLabel = nullptr;
+    engine::Label* m_treasureHintLabel = nullptr;
+    engine::Label* m_treasureShuffleLabel = nullptr;
+    engine::Label* m_treasureBombLabel = nullptr;
+    TouchSprite* m_treasureOpenBtn = nullptr;
+    TouchSprite* m_treasureGetBtn = nullptr;
+    // Stage-clear gift popup (m_stageClearGiftPop is its layer).
+    engine::Node* m_giftPanel = nullptr;
+    engine::Node* m_giftBox[4] = {};
+    engine::Sprite* m_giftIcon[4] = {};
+    engine::Label* m_giftCount[4] = {};
+    TouchSprite* m_giftOkBtn = nullptr;
+    engine::skel::SkeletonNode* m_giftFirework[3] = {};
+
     // The 16-byte big-endian versus turn record: "kwpz", record id 1004, remaining tiles (2),
     // action (1: 0 removed, 1 restored), removed-tile count (2), floor, column, row (1 each).
     static void makeTurnEndRecord(int remaining, int removedCount, int floor, int column, int row, int action,
@@ -229,7 +317,7 @@ public:
     std::vector<engine::Node*>* m_myBoardTiles;
     StageSolver_mh* m_solver;
     PauseLayer_mh* m_pauseLayer;
-    TnLayer* m_shop;  // the in-play shop, made on first need by the in-play economy
+    ShopScene_mh* m_shop;  // the in-play shop, made on first need
     float m_hotTimeClock;
     int m_videoHotSnapshot;
     float m_rewardCooldown;
@@ -320,6 +408,13 @@ private:
     void playBackground();
     void openVersusGiveUp();
     void runTutorialBuilder(int stageNumber);
+    void bindEconomyNodes(const std::map<std::string, engine::Node*>& nodes);
+    // Gold (Mahjong app data (0, 1)) and its change, saved by the callers.
+    int gold() const;
+    void addGold(int amount);
+    // Retry and next: the full-screen ad first when it is due, then the restart.
+    void restartAfterResult(bool next);
+    void continueWithGold(bool orShop);
 
     // Set once the manager-side construction ran (a bare scene never sets it).
     bool m_bConstructed;

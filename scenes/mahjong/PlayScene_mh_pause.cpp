@@ -16,6 +16,7 @@
 #include "scenes/PlayScreen.h"
 #include "scenes/mahjong/PauseLayer_mh.h"
 #include "scenes/mahjong/PlayScene_mh.h"
+#include "scenes/shop/ShopScene_mh.h"
 
 namespace {
 

@@ -280,6 +280,97 @@ public:
     engine::Label* m_noMovePriceLabel;
     engine::Label* m_noTimePriceLabel;
 
+    // ---- results, reward gauge, stage-clear gift, tutorial and help ----
+    // Node building for these overlays (called once by the screen build).
+    void buildResultPanels();
+    void buildRewardGauge();
+    void buildTutorialPanels();
+    void createStageClearGiftPop();
+    // The result overlay of a win (type 4) or a loss (type 5) in stage or arcade play.
+    void showResultPanel(int type);
+    // The versus result: kind 0 win, 1 draw, 2 lose.
+    void showVersusResult(int kind);
+    bool OnClick_playerresult_menu(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool OnClick_playerresult_retry(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool OnClick_playerresult_next(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool onClick_GoShare(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool OnClick_arcaderesult_menu(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool OnClick_arcaderesult_retry(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    void OnClick_playerresult_retry_fullad_timer(float dt);
+    void OnClick_playerresult_next_fullad_timer(float dt);
+    void OnClick_treasure_close_fullad_timer(float dt);
+    void showStarAniEnd(engine::Node* node);
+    void showStarAniNormal(engine::Node* node);
+    // Reward gauge and count-ups.
+    void checkRewardPoints();
+    void changeResultScoreProc(engine::Node* node, void* value);
+    void changeStageResultScoreEnd(engine::Node* node, void* value);
+    void startArcadeHighScore();
+    void changeResultArcadeScoreProc(engine::Node* node, void* value);
+    void changeResultArcadeScoreEnd(engine::Node* node, void* value);
+    void changeRewardItem(int, int);
+    // Stage-clear gift.
+    void showStageClearGiftPop();
+    bool onClick_PopStageClearGiftGet(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    void hideStageClearGiftPop();
+    // Tutorial and help pages.
+    void makeTutorialStage1();
+    void makeTutorialStage2();
+    void initTutorialStage();
+    bool OnClick_tutor_end(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    void showHelpLayer(float dt);
+    void hideHelpLayer(float dt);
+    bool OnClick_help_end(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool OnClick_help_pre(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool OnClick_help_next(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+
+    // Result overlay. The result's video button takes its handler from the offers' work
+    // (setCallBack); until then it swallows taps.
+    TouchSprite* m_resultVideoBtn = nullptr;
+    engine::Node* m_resultVideoHot = nullptr;
+    engine::skel::SkeletonNode* m_resultVideoAni = nullptr;
+    engine::Node* m_resultHotBanner = nullptr;
+    engine::Node* m_stageResultLayer = nullptr;
+    engine::Label* m_resultStageLabel = nullptr;
+    TouchSprite* m_resultMenuBtn = nullptr;
+    TouchSprite* m_resultRetryBtn = nullptr;
+    TouchSprite* m_resultNextBtn = nullptr;
+    TouchSprite* m_resultShareBtn = nullptr;
+    engine::Node* m_stageClearLayer = nullptr;
+    engine::Node* m_stageFailLayer = nullptr;
+    engine::skel::SkeletonNode* m_resultStar[3] = {nullptr, nullptr, nullptr};
+    engine::Node* m_multiResultLayer = nullptr;
+    engine::Node* m_multiDrawLayer = nullptr;
+    engine::Node* m_multiWinLayer = nullptr;
+    engine::Node* m_multiLoseLayer = nullptr;
+    engine::Node* m_arcadeResultLayer = nullptr;
+    engine::Label* m_arcadeBestLabel = nullptr;
+    engine::skel::SkeletonNode* m_arcadeBestAni = nullptr;
+    engine::Node* m_arcadeNewMark = nullptr;
+    engine::Label* m_arcadeScoreLabel = nullptr;
+    TouchSprite* m_arcadeMenuBtn = nullptr;
+    TouchSprite* m_arcadeRetryBtn = nullptr;
+    TouchSprite* m_arcadeShareBtn = nullptr;
+    // Reward gauge.
+    engine::Node* m_reward100Mark = nullptr;
+    engine::Node* m_reward200Mark = nullptr;
+    engine::Sprite* m_rewardGaugeFill = nullptr;
+    // Stage-clear gift popup.
+    engine::Node* m_giftPanel = nullptr;
+    engine::Node* m_giftBox[4] = {nullptr, nullptr, nullptr, nullptr};
+    engine::Sprite* m_giftIcon[4] = {nullptr, nullptr, nullptr, nullptr};
+    engine::Label* m_giftCount[4] = {nullptr, nullptr, nullptr, nullptr};
+    TouchSprite* m_giftOkBtn = nullptr;
+    engine::skel::SkeletonNode* m_giftFirework[3] = {nullptr, nullptr, nullptr};
+    // Tutorial panel and help pages.
+    engine::Node* m_tutorialContent = nullptr;
+    engine::Label* m_tutorialText = nullptr;
+    TouchSprite* m_tutorialNextBtn = nullptr;
+    TouchSprite* m_tutorialNextBtn2 = nullptr;
+    engine::Node* m_helpPage[3] = {nullptr, nullptr, nullptr};
+    engine::Label* m_helpText = nullptr;
+    engine::Label* m_helpPageLabel = nullptr;
+
 private:
     // The construction work of a real screen (needs the manager).
     void construct();

@@ -1,6 +1,7 @@
 // One overlay at a time: `showEffectLayer` hides them all and shows the one asked for.
 // Start, preparing, wait and message overlays are shown here; the result panels, the offers'
 // video buttons and the tutorial contents are filled by the result, offer and tutorial work.
+// Any type outside 0..6 only hides.
 #include <algorithm>
 #include <string>
 
@@ -85,8 +86,14 @@ void PlayScene::showEffectLayer(int type, int kind) {
             if (m_messageText) m_messageText->setString(text);
             break;
         }
+        case 4:
+        case 5:
+            if (kind == 0) showResultPanel(type);
+            break;
+        case 6:
+            showVersusResult(kind);
+            break;
         default:
-            // Types 4 to 6 are the result panels; anything else only hides.
             break;
     }
 }

@@ -18,13 +18,8 @@ void PlayScene::onChangeState(bool) {}
 void PlayScene::onReward(int) { refreshUi(); }
 void PlayScene::checkReview() {}
 
-// ---- HUD tick, star marks, items, help, tutorial, gift ----
-void PlayScene::refreshUiTick(float) {}
-void PlayScene::resetStarPos_Stage() {}
+// ---- items ----
 void PlayScene::refreshItemOpen() {}
-void PlayScene::refreshHelpLayer() {}
-void PlayScene::makeTutorialContents(int) {}
-void PlayScene::closeStageClearGiftPop() { hideObject(m_giftLayer); }
 
 // The full-screen dimmer takes every touch while the screen takes touches, so nothing below
 // an open overlay is reached.
