@@ -22,6 +22,7 @@
 #include "engine/Director.h"
 #include "engine/Label.h"
 #include "engine/Node.h"
+#include "engine/Skeleton.h"
 #include "foundation/TNZoomScrollView.h"
 #include "foundation/TouchSprite.h"
 #include "foundation/tnutils.h"
@@ -412,9 +413,10 @@ int PlayThrough::run() {
                       << "tiles left: " << result.remaining << "\n";
             }
             if (engine::Node* r = Game::resultLayer(*scene)) {
-                if (!resultRead && host.hostTime() - finalSince > 2.0) {
+                if (!resultRead && host.hostTime() - finalSince > 3.0) {
                     resultRead = true;
-                    out() << "result screen: " << shownLabels(r) << "\n";
+                    engine::Node* stars[3] = {scene->m_resultStar[0], scene->m_resultStar[1], scene->m_resultStar[2]};
+                    out() << "result screen: stars " << shownCount(stars, 3) << ", " << shownLabels(r) << "\n";
                     if (TouchSprite* b = shownButton(r, {"menu", "Menu"})) {
                         out() << "result screen: tapped " << b->getName() << "\n";
                         tapNode(b);

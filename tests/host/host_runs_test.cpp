@@ -214,7 +214,10 @@ TEST_F(HostRuns, StageGamesArePlayedToTheirEnd) {
             EXPECT_NE(r.out.find("menu shown after the launch"), std::string::npos) << r.out;
             EXPECT_NE(r.out.find("menu: tapped stage " + std::string(c.stage) + "\nplay screen shown"),
                       std::string::npos) << r.out;
-            EXPECT_NE(r.out.find("menu shown after the result"), std::string::npos) << r.out;
+            // The result screen read and left by its menu button.
+            EXPECT_NE(r.out.find("result screen: stars 3, resultGoldLabel "), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("result screen: tapped resultMenuBtn\nmenu shown after the result"), std::string::npos)
+                << r.out;
             // The screen saves at its construction, after the bookkeeping and on its way out.
             EXPECT_GE(std::atoi(valueOf(r.out, "save requests").c_str()), 2) << what;
         } else {
@@ -244,20 +247,26 @@ TEST_F(HostRuns, StageProgressIsSavedAndLoadedByTheNextRun) {
         return r;
     };
     const std::string fresh = "best score 0, stars 0, cleared no, next stage locked, gold 100";
-    const std::string freshAfterGift = "best score 0, stars 0, cleared no, next stage locked, gold 120";
     std::string after[2];
     const char* games[] = {"mahjong", "shisen"};
     for (int g = 0; g < 2; ++g) {
         RunResult first = play(games[g]);
-        // The first launch's day gift (20 gold) is taken in the menu before the Mahjong game.
-        EXPECT_EQ(valueOf(first.out, "saved progress"), g == 0 ? fresh : freshAfterGift) << games[g];
+        // The gold is shared: the Shisen-sho game starts with what the Mahjong games earned.
+        const std::string before = valueOf(first.out, "saved progress");
+        if (g == 0)
+            EXPECT_EQ(before, fresh);
+        else
+            EXPECT_EQ(before.rfind("best score 0, stars 0, cleared no, next stage locked, gold ", 0), 0u) << before;
         ASSERT_EQ(valueOf(first.out, "result"), "won") << first.out;
         EXPECT_GE(std::atoi(valueOf(first.out, "save requests").c_str()), 2);
         after[g] = valueOf(first.out, "progress now");
         const std::string stars = valueOf(first.out, "stars");
         EXPECT_NE(stars, "0");
+        // The gold booked is the gold the result screen showed.
+        std::smatch gold;
+        ASSERT_TRUE(std::regex_search(first.out, gold, std::regex("resultGoldLabel \"([0-9]+)\""))) << first.out;
         EXPECT_EQ(after[g], "best score " + valueOf(first.out, "score") + ", stars " + stars +
-                                ", cleared yes, next stage open, gold 120")
+                                ", cleared yes, next stage open, gold " + gold[1].str())
             << games[g];
         for (const char* name : {"tnsave0.sav", "scsave.sav"}) EXPECT_TRUE(fs::exists(w + "/" + name)) << name;
 
@@ -277,7 +286,9 @@ TEST_F(HostRuns, StageProgressIsSavedAndLoadedByTheNextRun) {
         << damaged.err;
     EXPECT_EQ(damaged.err.find("scsave.sav' cannot"), std::string::npos) << damaged.err;
     RunResult kept = play("shisen");
-    EXPECT_EQ(valueOf(kept.out, "saved progress"), after[1]);
+    // The Shisen-sho stages are kept; the gold, held by the Mahjong file, started afresh.
+    auto stagePart = [](const std::string& line) { return line.substr(0, line.find(", gold ")); };
+    EXPECT_EQ(stagePart(valueOf(kept.out, "saved progress")), stagePart(after[1]));
     EXPECT_EQ(kept.err.find("could not be read"), std::string::npos) << kept.err;
 }
 
