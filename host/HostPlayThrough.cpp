@@ -64,16 +64,17 @@ void collect(engine::Node* root, const std::function<bool(engine::Node*)>& pred,
     for (engine::Node* c : root->getChildren()) collect(c, pred, out);
 }
 
-// The first shown button below `root` whose name holds one of `words`.
+// The first shown button below `root` whose name holds one of `words`, the words tried in
+// their order.
 TouchSprite* shownButton(engine::Node* root, const std::vector<std::string>& words) {
-    std::vector<engine::Node*> found;
-    collect(root, [&](engine::Node* n) {
-        if (!dynamic_cast<TouchSprite*>(n) || !shown(n)) return false;
-        for (const std::string& w : words)
-            if (n->getName().find(w) != std::string::npos) return true;
-        return false;
-    }, found);
-    return found.empty() ? nullptr : static_cast<TouchSprite*>(found.front());
+    for (const std::string& w : words) {
+        std::vector<engine::Node*> found;
+        collect(root, [&](engine::Node* n) {
+            return dynamic_cast<TouchSprite*>(n) && shown(n) && n->getName().find(w) != std::string::npos;
+        }, found);
+        if (!found.empty()) return static_cast<TouchSprite*>(found.front());
+    }
+    return nullptr;
 }
 
 // Every shown label below `root`, "name text" each, as the player reads them.
@@ -333,7 +334,8 @@ int PlayThrough::run() {
     out() << "play screen shown\n";
 
     bool started = false;
-    double lastMove = -1.0, offerSince = -1.0, finalSince = -1.0;
+    double lastMove = -1.0, offerSince = -1.0, nextOfferAction = 0.0, finalSince = -1.0;
+    int offerActions = 0;
     int starsShown = -1;
     bool resultRead = false;
     std::string tutorialPage;
@@ -370,29 +372,40 @@ int PlayThrough::run() {
         }
         // The continue offer: its buttons, or the back key where the screen shows none.
         if (Game::isOffer(*s)) {
-            if (offerSince < 0) offerSince = host.hostTime();
-            if (host.hostTime() - offerSince < 1.0) continue;
+            const double now = host.hostTime();
+            if (offerSince < 0) {
+                offerSince = now;
+                offerActions = 0;
+                nextOfferAction = now + 1.0;  // the offer is up a moment before it is answered
+            }
+            if (now < nextOfferAction) continue;
             engine::Node* layer = Game::offerLayer(*scene);
             const char* what = Game::offerWhat(*s);
-            std::vector<std::string> words = {"exit", "Exit", "close", "Close"};
-            if (play.cont == PlayOptions::Continue::Gold) words = {"gold", "Gold"};
-            if (play.cont == PlayOptions::Continue::Video) words = {"video", "Video"};
-            TouchSprite* b = shown(layer) ? shownButton(layer, words) : nullptr;
-            const int before = s->state;
-            if (b) {
-                out() << what << ": tapped " << b->getName() << "\n";
-                tapNode(b);
-            } else if (shown(layer)) {
-                out() << what << ": the offer shows no such button; back key\n";
-                backKey();
-            } else {
-                // The offer's panel is not part of this screen yet: the engine's own decline.
-                out() << what << ": continue declined (no offer panel on this screen; the engine's end taken)\n";
+            const std::vector<std::string> decline = {"GiveUp", "Exit", "exit", "Close", "close"};
+            if (shown(layer) && offerActions < 3) {
+                TouchSprite* b = nullptr;
+                if (play.cont == PlayOptions::Continue::Gold && offerActions == 0)
+                    b = shownButton(layer, {"ByGold", "Gold", "gold"});
+                else if (play.cont == PlayOptions::Continue::Video && offerActions == 0)
+                    b = shownButton(layer, {"VideoBtn", "Video", "video"});
+                if (!b && play.cont != PlayOptions::Continue::Decline && offerActions == 0)
+                    out() << what << ": the offer shows no button to continue with; declined\n";
+                if (!b) b = shownButton(layer, decline);
+                if (b) {
+                    out() << what << ": tapped " << b->getName() << "\n";
+                    tapNode(b);
+                } else {
+                    out() << what << ": the offer shows no button to decline with; back key\n";
+                    backKey();
+                }
+                ++offerActions;
+                nextOfferAction = now + 3.0;  // the answer takes its time (a video, the reward)
+            } else if (now - offerSince > 6.0 || offerActions >= 3) {
+                // No offer panel (or none that answers): the engine's own decline.
+                out() << what << ": continue declined (no offer on this screen answered; the engine's end taken)\n";
                 s->endGame(false, false);
+                nextOfferAction = now + 1.0;
             }
-            frames(0.2);
-            if (s->state == before && Game::isOffer(*s)) s->endGame(false, false);
-            offerSince = -1.0;
             continue;
         }
         offerSince = -1.0;
