@@ -175,7 +175,9 @@ void playFrames(benchmark::State& state, int target) {
                    std::to_string(scene->m_solver->remaining) + " tiles");
 }
 
-void BM_Frame_Play_Mahjong(benchmark::State& state) { playFrames<PlayScene_mh, StageSolver_mh>(state, LOADING_PLAY_MH); }
+void BM_Frame_Play_Mahjong(benchmark::State& state) {
+    playFrames<PlayScene_mh, StageSolver_mh>(state, LOADING_PLAY_MH);
+}
 void BM_Frame_Play_Shisen(benchmark::State& state) { playFrames<PlayScene, StageSolver>(state, LOADING_PLAY); }
 
 // The logo stays about 3.5 s (210 frames); the other scenes hold still.

@@ -104,18 +104,16 @@ int shownCount(engine::Node* const* nodes, int n) {
 
 // ------------------------------------------------------------ the two games
 
+// Where the twins' screens differ; the layers both name alike (tutorial, HUD panels, result)
+// are read by the run itself.
 struct MahjongGame {
     using Scene = PlayScene_mh;
     using Solver = StageSolver_mh;
     static constexpr const char* kName = "mahjong";
-    static constexpr int kTarget = LOADING_PLAY_MH;
     static bool isOffer(const Solver& s) { return s.state == Solver::kNoMoves; }
     static const char* offerWhat(const Solver&) { return "no pair left"; }
     static engine::Node* offerLayer(Scene& sc) { return sc.m_continueLayer; }
-    static engine::Node* resultLayer(Scene& sc) { return shown(sc.m_resultLayer) ? sc.m_resultLayer : nullptr; }
     static engine::Node* const* stars(Scene& sc) { return sc.m_stars; }
-    static engine::Node* hud(Scene& sc) { return sc.m_gamemode == 2 ? sc.m_arcadeHud : sc.m_stageHud; }
-    static engine::Node* tutorialLayer(Scene& sc) { return sc.m_tutorialLayer; }
     static std::string outcome(const Solver& s) { return s.isWin ? "won" : "lost"; }
     static bool tapPair(Host& h, Solver& s, std::string& line) {
         BlockData_mh* a = s.hintTile1;
@@ -133,16 +131,16 @@ struct ShisenGame {
     using Scene = PlayScene;
     using Solver = StageSolver;
     static constexpr const char* kName = "shisen";
-    static constexpr int kTarget = LOADING_PLAY;
-    static bool isOffer(const Solver& s) { return s.state == Solver::kNoMovesOffer || s.state == Solver::kArcadeTimeOver; }
-    static const char* offerWhat(const Solver& s) { return s.state == Solver::kArcadeTimeOver ? "time over" : "no pair left"; }
+    static bool isOffer(const Solver& s) {
+        return s.state == Solver::kNoMovesOffer || s.state == Solver::kArcadeTimeOver;
+    }
+    static const char* offerWhat(const Solver& s) {
+        return s.state == Solver::kArcadeTimeOver ? "time over" : "no pair left";
+    }
     static engine::Node* offerLayer(Scene& sc) {
         return sc.m_solver && sc.m_solver->state == Solver::kArcadeTimeOver ? sc.m_noTimeLayer : sc.m_noMoveLayer;
     }
-    static engine::Node* resultLayer(Scene& sc) { return shown(sc.m_resultLayer) ? sc.m_resultLayer : nullptr; }
     static engine::Node* const* stars(Scene& sc) { return sc.m_starIcon; }
-    static engine::Node* hud(Scene& sc) { return sc.m_gamemode == 2 ? sc.m_arcadeHud : sc.m_stageHud; }
-    static engine::Node* tutorialLayer(Scene& sc) { return sc.m_tutorialLayer; }
     static std::string outcome(const Solver& s) { return s.draw ? "draw" : s.win ? "won" : "lost"; }
     static bool tapPair(Host& h, Solver& s, std::string& line) {
         BlockData* a = s.hintTile1;
@@ -156,6 +154,12 @@ struct ShisenGame {
 };
 
 // ------------------------------------------------------------ the run
+
+// The HUD panel of the mode played.
+template <class Scene>
+engine::Node* hud(Scene& sc) {
+    return sc.m_gamemode == 2 ? sc.m_arcadeHud : sc.m_stageHud;
+}
 
 class PlayThrough {
 public:
@@ -349,7 +353,7 @@ int PlayThrough::run() {
             out() << "HUD: a star lost, " << nowStars << " shown\n";
         if (nowStars >= 0) starsShown = nowStars;
         // The tutorial is read page by page.
-        if (engine::Node* tutorial = Game::tutorialLayer(*scene); shown(tutorial)) {
+        if (engine::Node* tutorial = scene->m_tutorialLayer; shown(tutorial)) {
             // Its buttons page on; a page its button does not turn is skipped by the back key.
             const std::string page = shownLabels(tutorial);
             tutorialTaps = page == tutorialPage ? tutorialTaps + 1 : 0;
@@ -367,7 +371,7 @@ int PlayThrough::run() {
         }
         if (!started && s->state == Solver::kPlay && s->canUserInput()) {
             started = true;
-            out() << "HUD: " << shownLabels(Game::hud(*scene)) << "\n";
+            out() << "HUD: " << shownLabels(hud(*scene)) << "\n";
             out() << "play starts, " << s->remaining << " tiles\n" << Game::board(*s);
         }
         // The continue offer: its buttons, or the back key where the screen shows none.
@@ -418,14 +422,14 @@ int PlayThrough::run() {
                 result.stars = s->stars;
                 result.remaining = s->remaining;
                 result.oppRemaining = s->oppRemaining;
-                out() << "HUD: " << shownLabels(Game::hud(*scene)) << "\n";
+                out() << "HUD: " << shownLabels(hud(*scene)) << "\n";
                 out() << "result: " << result.outcome << "\n"
                       << "score: " << result.score << "\n"
                       << "stars: " << result.stars << "\n"
                       << "pairs tapped: " << result.pairsTapped << "\n"
                       << "tiles left: " << result.remaining << "\n";
             }
-            if (engine::Node* r = Game::resultLayer(*scene)) {
+            if (engine::Node* r = scene->m_resultLayer; shown(r)) {
                 if (!resultRead && host.hostTime() - finalSince > 3.0) {
                     resultRead = true;
                     engine::Node* stars[3] = {scene->m_resultStar[0], scene->m_resultStar[1], scene->m_resultStar[2]};
