@@ -294,6 +294,8 @@ public:
     engine::Sprite* m_tabOn_mh;
 
 private:
+    bool swipePanel(engine::Node* panel, float openX, float direction, bool open, bool otherOpen,
+                    void (MenuScene::*hide)(), engine::Touch* touch, tagCLICK_EVENT_ID event, bool inside);
     struct BackRule {
         const char* name;
         bool (*when)(MenuScene&);
