@@ -77,6 +77,9 @@ struct RawOptions {
 };
 
 const char* const kFooter =
+    "A play run of a stage or the Mahjong arcade goes through the game: the launch, the menu's\n"
+    "button, the play screen, its result and back to the menu (only stages the saved progress has\n"
+    "opened start); versus and the Shisen-sho arcade run on the host's own screen.\n"
     "The game books into the saves of the data folder (tnsave0.sav, scsave.sav); a play run prints\n"
     "the stage's saved progress before the game and after it.\n"
     "\n"
@@ -129,7 +132,7 @@ void declare(CLI::App& app, CLI::App*& play, RawOptions& r) {
                  "show the screen in a window at real pace: the mouse touches,\nEscape is the back key");
     app.add_flag("--verbose", r.verbose, "echo the engine's log to stderr");
 
-    play = app.add_subcommand("play", "play one game headless, moves by the engine's hint");
+    play = app.add_subcommand("play", "play one game headless, moves by the engine's hint tapped on the tiles");
     play->set_help_flag();
     play->fallthrough();
     play->add_option("game", r.game, "mahjong or shisen");
@@ -310,7 +313,8 @@ std::string usageText() {
     declare(app, play, r);
     return "usage: game_host [options]                       boot the game and run its frame loop\n"
            "       game_host [options] play mahjong|shisen [--mode stage|arcade|versus] [--stage N]\n"
-           "                 [--ai | --relay 127.0.0.1:PORT]   play one game headless, moves by the hint\n\n" +
+           "                 [--continue gold|video] [--ai | --relay 127.0.0.1:PORT]\n"
+           "                                                   play one game headless, moves by the hint\n\n" +
            app.help("", CLI::AppFormatMode::All);
 }
 
