@@ -338,8 +338,9 @@ int PlayThrough::run() {
     out() << "play screen shown\n";
 
     bool started = false;
-    double lastMove = -1.0, offerSince = -1.0, nextOfferAction = 0.0, finalSince = -1.0;
-    int offerActions = 0;
+    double lastMove = -1.0, offerSince = -1.0, nextOfferAction = 0.0, finalSince = -1.0, nextPopupTap = 0.0;
+    int offerActions = 0, popupTaps = 0;
+    TouchSprite* lastPopupButton = nullptr;
     int starsShown = -1;
     bool resultRead = false;
     std::string tutorialPage;
@@ -428,6 +429,24 @@ int PlayThrough::run() {
                       << "stars: " << result.stars << "\n"
                       << "pairs tapped: " << result.pairsTapped << "\n"
                       << "tiles left: " << result.remaining << "\n";
+            }
+            // The treasure chest and the stage-clear gift open over the result: their buttons, and
+            // the back key for a popup whose button takes no tap.
+            if (TouchSprite* b = shownButton(scene, {"treasureOpenBtn", "treasureGetBtn", "giftOkBtn"})) {
+                if (host.hostTime() >= nextPopupTap) {
+                    popupTaps = b == lastPopupButton ? popupTaps + 1 : 0;
+                    lastPopupButton = b;
+                    if (popupTaps < 2) {
+                        out() << "popup: tapped " << b->getName() << "\n";
+                        tapNode(b);
+                    } else {
+                        out() << "popup: " << b->getName() << " took no tap; back key\n";
+                        backKey();
+                    }
+                    nextPopupTap = host.hostTime() + 1.0;
+                    finalSince = std::max(finalSince, host.hostTime() - 2.0);  // the result is read after it
+                }
+                continue;
             }
             if (engine::Node* r = scene->m_resultLayer; shown(r)) {
                 if (!resultRead && host.hostTime() - finalSince > 3.0) {
