@@ -292,6 +292,23 @@ TEST_F(HostRuns, StageProgressIsSavedAndLoadedByTheNextRun) {
     EXPECT_EQ(kept.err.find("could not be read"), std::string::npos) << kept.err;
 }
 
+// Ten stages in a row, each opened by the one before; the tenth's first clear brings the gift
+// popup over the result, which is answered before the result screen takes the run to the menu.
+TEST_F(HostRuns, TenStagesInARowAndTheGiftOfTheTenth) {
+    const std::string w = path("w");
+    for (int stage = 1; stage <= 10; ++stage) {
+        RunResult r = run({"--writable", w, "play", "mahjong", "--stage", std::to_string(stage)});
+        ASSERT_EQ(r.code, 0) << stage << "\n" << r.err << r.out;
+        EXPECT_EQ(valueOf(r.out, "result"), "won") << stage;
+        EXPECT_NE(r.out.find("menu shown after the result"), std::string::npos) << stage;
+        EXPECT_EQ(r.out.find("popup: ") != std::string::npos, stage == 10) << stage << "\n" << r.out;
+        if (stage == 10) {
+            EXPECT_NE(r.out.find("popup: tapped giftOkBtn"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("result screen: tapped resultMenuBtn"), std::string::npos) << r.out;
+        }
+    }
+}
+
 TEST_F(HostRuns, ArcadeEndsWhenTheTimeIsOver) {
     RunResult r = run({"--writable", path("w"), "play", "shisen", "--mode", "arcade", "--stage", "1"});
     ASSERT_EQ(r.code, 0) << r.err;
