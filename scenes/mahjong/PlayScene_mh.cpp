@@ -191,6 +191,7 @@ PlayScene_mh::~PlayScene_mh() {
     if (m_bConstructed && m_gamemode == 1) playscreen::endPlay(true);
     if (m_countAnimator) m_countAnimator->destroy();
     if (m_solver) m_solver->release();
+    freeMiniBoardTags();
     delete m_oppBoardTiles;
     delete m_myBoardTiles;
     if (m_shop) m_shop->release();  // its own destructor stops its poll

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/TnPlayGameListener.h"
+#include "foundation/PopLayer.h"
 #include "foundation/TnLayer.h"
 #include "foundation/TouchSprite.h"
 #include "scenes/SceneLink.h"
@@ -291,6 +292,54 @@ public:
     void setKeySwitch(bool on);
     bool isKeySwitchOn() const;
 
+    // ---- versus play (PlayScene_mh_versus.cpp, PlayScene_mh_miniboard.cpp) ----
+    void onMessage(std::string text) override;
+    void onSetData(std::string text) override;
+    void onError(std::string text) override;
+    void onInvited() override;
+    void onErrorEndClicked();
+    void OnClick_Invite_End();
+    void OnClick_Invite_Cancel();
+    void sendMsg_initGameEnd();
+    void sendMsg_TurnEnd_ACk();
+    void sendRetry();
+    void sendMsg_TimeOver();
+    void sendMsg_Pause();
+    void sendMsg_Resume();
+    void sendPingMessage();
+    void checkPingAckMessage();
+    void pingTick(float dt);
+    void onPingErrorEndYesClicked();
+    void onPingErrorEndNoClicked();
+    // The link rating of a ping answered after replyMs: 4 (fast) down to 0.
+    static int linkRatingFor(long long replyMs);
+    bool OnClick_multiresult_research(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
+    void multi_result_goMenu();
+    void mulit_result_goRetry();
+    void mulit_result_goResearch();
+    void OnClick_mulit_result_goResearch_timer(float dt);
+    void setOppRetryCheckTimer(float dt);
+    void setMyRetry(bool retry);
+    void setGiveup(bool gaveUp);
+    void setMyGiveup();
+    void setTimeOver();
+    void showOppWaitEffect(float seconds);
+    void addOppBlockSprite(int floor, int row, int column);
+    void removeMultiMyAllBlock();
+    void removeOppAllBlock();
+    void removeMultiMypBlock(engine::Node* tile);
+    void removeOppBlock(engine::Node* tile);
+    // The reactions to the opponent's messages, in the order "cmd" is tested; a null reaction
+    // means the message is taken and ignored.
+    struct VersusReaction {
+        const char* cmd;
+        void (*react)(PlayScene_mh&, const Json::Value&);
+    };
+    static const VersusReaction* versusReactions(int* count);
+    // This scene's match is over (left, or ended by a room event): the transport's later report
+    // of the same connection's end shows nothing more.
+    bool m_bMatchOver = false;
+
     std::string typeNameForTests() const override { return "PlayScene_mh"; }
 
     // Sends one versus message to the opponent as {"cmd":"sndmsg","rmsg":<styled text>}.
@@ -415,9 +464,25 @@ private:
     // Retry and next: the full-screen ad first when it is due, then the restart.
     void restartAfterResult(bool next);
     void continueWithGold(bool orShop);
+    // versus play
+    void onOppSaveData(const Json::Value& message);
+    void onInitGame(const Json::Value& message, bool offer);
+    bool loadVersusMap(int map);
+    void onOppTurn(const Json::Value& message);
+    void onOppEnd(const Json::Value& message);
+    void onOppEndWait(const Json::Value& message);
+    void showVersusPopup(const char* name, const std::string& text, SEL_PopLayerFunc ok);
+    bool multiResultClick(tagCLICK_EVENT_ID event, bool inside, void (PlayScene_mh::*then)());
+    void leaveMatchCommand();
+    void fillMiniBoard(engine::Node* board, std::vector<engine::Node*>* list);
+    void freeMiniBoardTags();
 
     // Set once the manager-side construction ran (a bare scene never sets it).
     bool m_bConstructed;
     // A set-up that dealt nothing while the screen was being built: leave once it is shown.
     bool m_bLeaveOnEntry;
 };
+
+// Two versus message texts ordered by their "ti" member (missing: 0); true when either text does
+// not parse.
+bool CompareTickIncSort(const std::string& a, const std::string& b);

@@ -77,6 +77,7 @@ void PlayScene::showEffectLayer(int type, int kind) {
                 price = m_noTimePriceLabel;
             }
             if (price) {
+                fillContinueVideo();
                 const int continues = m_solver ? std::min(m_solver->m_continueCount, 9) : 0;
                 price->setString(std::to_string(VarList::getInstance()->getBuy_ContinuePrice(continues)));
                 const int gold = app && app->m_saveData_mh ? static_cast<int>(app->m_saveData_mh->getAppData(0, 1)) : 0;

@@ -183,6 +183,8 @@ bool PlayScene::buildScreen() {
         this->*row.handle = n;
     }
     buildOverlays();
+    buildOfferButtons();
+    buildItemMarks();
 
     m_pauseLayer = new PauseLayer();
     if (m_pauseLayer->init()) {
@@ -347,6 +349,6 @@ void PlayScene::buildOverlays() {
     noGoldText->setColor(engine::Color3B(0, 0, 0));
     noGold->addChild(noGoldText);
     TouchSprite* ok =
-        ssparts::button("common/bt_ok.webp", "noGoldOk", this, click_selector(PlayScene::onClick_BlackBack));
+        ssparts::button("common/bt_ok.webp", "noGoldOk", this, click_selector(PlayScene::OnClick_multiNoGoldEnd));
     noGold->addChild(ok);
 }
