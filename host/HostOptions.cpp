@@ -290,8 +290,11 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::str
     if (!o.play) return true;
     if (p.mode == PlayMode::Versus) {
         if (p.ai == relay) return fail(error, "versus play needs exactly one of --ai and --relay HOST:PORT");
-        // The other host and the relay live in wall time.
+        // The other host and the relay live in wall time, and so does the realtime service the
+        // lobby's computer opponent waits on.
         if (relay) o.pace = Pace::Realtime;
+        p.lobby = p.ai && !o.realtime.empty();
+        if (p.lobby) o.pace = Pace::Realtime;
     } else if (p.ai || relay) {
         return fail(error, "--ai and --relay are for --mode versus");
     }

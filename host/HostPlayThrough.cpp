@@ -158,7 +158,7 @@ struct ShisenGame {
 // The HUD panel of the mode played.
 template <class Scene>
 engine::Node* hud(Scene& sc) {
-    return sc.m_gamemode == 2 ? sc.m_arcadeHud : sc.m_stageHud;
+    return sc.m_gamemode == 2 ? sc.m_arcadeHud : sc.m_gamemode == 1 ? sc.m_versusHud : sc.m_stageHud;
 }
 
 class PlayThrough {
@@ -287,6 +287,12 @@ int PlayThrough::startFromMenu() {
     MenuScene* m = menu();
     const bool mahjong = play.game == PlayGame::Mahjong;
     AppManager* app = AppManager::peekAppManager();
+    if (play.mode == PlayMode::Versus) {
+        if (!shown(m->m_multiBtn)) return fail("the menu shows no versus button");
+        out() << "menu: tapped multiBtn\n";
+        tapNode(m->m_multiBtn);
+        return kExitOk;
+    }
     if (play.mode == PlayMode::Arcade) {
         if (play.stage != 1) out() << "menu: arcade starts at its first board; --stage " << play.stage << " not used\n";
         if (!shown(m->m_arcadeBtn)) return fail("the menu shows no arcade button");
@@ -323,10 +329,24 @@ int PlayThrough::run() {
     if (int code = startFromMenu()) return code;
 
     Scene* scene = nullptr;
+    if (play.mode == PlayMode::Versus) {
+        // The lobby searches, then shows the opponent it found or the computer's made-up one.
+        if (frameUntil([&] { return shown(menu() ? menu()->m_multiPop : nullptr); }, 5.0))
+            out() << "lobby: " << shownLabels(menu()->m_multiPop) << "\n";
+        std::string shownNow;
+        frameUntil([&] {
+            MenuScene* m = menu();
+            if (!m || !shown(m->m_multiPop)) return true;
+            const std::string labels = shownLabels(m->m_multiPop);
+            if (labels != shownNow && !shownNow.empty()) out() << "lobby: " << labels << "\n";
+            shownNow = labels;
+            return false;
+        }, 60.0);
+    }
     if (!frameUntil([&] {
             scene = findLayer<Scene>(runningScene());
             return scene && scene->m_bEntered && scene->m_solver;
-        }, 20.0)) {
+        }, play.mode == PlayMode::Versus ? 60.0 : 20.0)) {
         SaveDataBase* model = play.game == PlayGame::Mahjong ? static_cast<SaveDataBase*>(app->m_saveData_mh)
                                                              : static_cast<SaveDataBase*>(app->m_saveData);
         if (play.mode == PlayMode::Stage && play.stage > 1 && !model->getSingleStageLocked(0, 0, play.stage - 1))
@@ -429,6 +449,7 @@ int PlayThrough::run() {
                       << "stars: " << result.stars << "\n"
                       << "pairs tapped: " << result.pairsTapped << "\n"
                       << "tiles left: " << result.remaining << "\n";
+                if (play.mode == PlayMode::Versus) out() << "opponent tiles left: " << result.oppRemaining << "\n";
             }
             // The treasure chest and the stage-clear gift open over the result: their buttons, and
             // the back key for a popup whose button takes no tap.
@@ -506,6 +527,9 @@ int PlayThrough::run() {
 
 bool playsThroughMenu(const PlayOptions& play) {
     if (play.mode == PlayMode::Stage) return true;
+    // Versus: the menu's lobby plays Mahjong; its computer opponent comes after 15 s alone in a
+    // room of the realtime service, so it needs one (--realtime).
+    if (play.mode == PlayMode::Versus) return play.game == PlayGame::Mahjong && play.ai && play.lobby;
     // The menu's arcade button starts the Mahjong arcade; versus comes with the lobby.
     return play.mode == PlayMode::Arcade && play.game == PlayGame::Mahjong;
 }

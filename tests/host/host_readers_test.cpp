@@ -51,6 +51,14 @@ TEST(HostOptions, ReadsEveryOptionAndThePlayCommand) {
         EXPECT_EQ(o.playOptions.cont, c.second) << c.first;
     }
 
+    // Versus against the computer with a realtime service goes through the lobby, in wall time.
+    ASSERT_TRUE(parse({"--realtime", "tcp://127.0.0.1:4000", "play", "mahjong", "--mode", "versus", "--ai"}, o, err))
+        << err;
+    EXPECT_TRUE(o.playOptions.lobby);
+    EXPECT_EQ(o.pace, host::Pace::Realtime);
+    ASSERT_TRUE(parse({"play", "mahjong", "--mode", "versus", "--ai"}, o, err)) << err;
+    EXPECT_FALSE(o.playOptions.lobby);
+
     // Versus over the relay runs in wall time.
     ASSERT_TRUE(parse({"play", "mahjong", "--mode", "versus", "--relay", "127.0.0.1:5000"}, o, err)) << err;
     EXPECT_EQ(o.playOptions.relayPort, 5000);

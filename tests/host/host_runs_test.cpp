@@ -517,6 +517,43 @@ TEST_F(HostRuns, VersusBetweenTwoHostsOverTheRelay) {
     EXPECT_EQ(relay.wait(30), 0) << readAll(path("relay.err"));  // the relay leaves on its own
 }
 
+// Versus against the computer through the menu's lobby: alone in a room of the realtime service
+// (the relay) for 15 s, the lobby shows a made-up opponent and the game starts against it.
+TEST_F(HostRuns, VersusAgainstTheComputerThroughTheLobby) {
+    Child relay({RT_RELAY_EXE, "--port", "0", "--idle-exit", "20", "--max-lifetime", "120"}, path("relay.out"),
+                path("relay.err"));
+    std::string listening;
+    for (int i = 0; i < 250 && listening.empty(); ++i) {
+        std::string o = readAll(path("relay.out"));
+        size_t p = o.find("LISTENING 127.0.0.1:");
+        if (p != std::string::npos && o.find('\n', p) != std::string::npos)
+            listening = o.substr(p + 10, o.find('\n', p) - p - 10);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(listening.empty()) << readAll(path("relay.err"));
+    RunResult r = run({"--writable", path("w"), "--realtime", "tcp://" + listening, "play", "mahjong", "--mode",
+                       "versus", "--ai"},
+                      110);
+    EXPECT_NE(r.out.find("menu: tapped multiBtn\nlobby: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("oppNameLabel \""), std::string::npos) << r.out;  // the computer's name in the lobby
+    EXPECT_NE(r.out.find("play starts, "), std::string::npos) << r.out;
+    const std::string outcome = valueOf(r.out, "result");
+    EXPECT_TRUE(outcome == "won" || outcome == "lost" || outcome == "draw") << r.out;
+    EXPECT_FALSE(valueOf(r.out, "opponent tiles left").empty()) << r.out;
+    EXPECT_NE(r.out.find("result screen: tapped multiMenuBtn\nmenu shown after the result"), std::string::npos)
+        << r.out;
+    // Exit 0, or 1 in a strict build while the lobby's country flags are missing from the sheets.
+    if (r.code != 0) {
+        EXPECT_EQ(r.code, 1) << r.err;
+        std::istringstream lines(r.err.substr(r.err.find("platform diagnostics")));
+        std::string line;
+        std::getline(lines, line);
+        while (std::getline(lines, line))
+            EXPECT_EQ(line.rfind("[frame] sprite frame not found: country/", 0), 0u) << line;
+    }
+}
+
 // An opponent who dies (killed) or is stopped with Ctrl-C leaves the room: the other host ends
 // its game as won within seconds, as the game does when the opponent leaves; the stopped one
 // says so and exits 130.
