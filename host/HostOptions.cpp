@@ -79,7 +79,9 @@ struct RawOptions {
 const char* const kFooter =
     "A play run of a stage or the Mahjong arcade goes through the game: the launch, the menu's\n"
     "button, the play screen, its result and back to the menu (only stages the saved progress has\n"
-    "opened start); versus and the Shisen-sho arcade run on the host's own screen.\n"
+    "opened start), and so does versus --ai with --realtime (the lobby's computer opponent after\n"
+    "15 s alone in a room, in wall time); other versus runs and the Shisen-sho arcade run on the\n"
+    "host's own screen.\n"
     "The game books into the saves of the data folder (tnsave0.sav, scsave.sav); a play run prints\n"
     "the stage's saved progress before the game and after it.\n"
     "\n"
