@@ -1,9 +1,10 @@
 // The headless `play` command: one game under the host's clock, with the moves chosen by the
 // engine's own hint and tapped through the engine's touch dispatch.
 //
-// Stage play and the Mahjong arcade run through the game itself: the launch, the menu's
-// buttons, the play screen the loading layer brings, and back to the menu. Versus (until the
-// menu's lobby is built) and the Shisen-sho arcade run on the host's own stand-in screen: a
+// Stage play, the Mahjong arcade and versus against the lobby's computer opponent (with a
+// realtime service) run through the game itself: the launch, the menu's buttons, the play screen
+// the loading layer brings, and back to the menu. Versus between two hosts, versus without a
+// realtime service and the Shisen-sho arcade run on the host's own stand-in screen: a
 // play-scene subclass that carries the board nodes, runs the engine's tick and does the
 // screen's few duties in the game flow, over a manager made as the launch makes it.
 #pragma once
@@ -41,9 +42,9 @@ struct GameEntry {
 };
 
 // Plays with the host already set up; prints the board after each move and the result.
-// With the game's entry, stage play and the Mahjong arcade go through the launch, the menu
-// and the game's play screens; the rest (versus, the Shisen-sho arcade, which the menu does
-// not start) through the host's own screen. Returns the exit code.
+// With the game's entry, what the menu starts (playsThroughMenu) goes through the launch, the
+// menu and the game's play screens; the rest through the host's own screen. Returns the exit
+// code.
 int runPlay(Host& host, const PlayOptions& play, const GameEntry* entry = nullptr, PlayResult* result = nullptr);
 
 // The modes the menu starts itself.
