@@ -3,12 +3,12 @@
 // its board engine and drives it every frame; the engine calls back to show overlays, refresh
 // the HUD and start the game.
 //
-// Construction seam: the board engine's tests and benchmarks construct a bare scene with no
-// manager and an engine of their own, and override the virtual engine calls. The constructor
-// therefore only sets fields; everything that needs the manager (saves, the tile sheet, the
-// animator, the opponent record, the tick, the engine itself and the screen) happens in init(),
-// which the factory calls. A bare scene stays valid for the engine and its destructor needs no
-// manager.
+// Construction seam, as in the Shisen-sho twin: the factory `scene()` makes the real screen,
+// whose init() does everything that needs the manager (saves, the tile sheet, the animator, the
+// opponent record, the tick, the engine itself and the screen). A plain `new PlayScene_mh()`
+// holds fields only and its init() sets up the bare layer: the board engine's tests, the
+// benchmarks and the host's stand-in give it their nodes and engine and override the virtual
+// engine calls. A bare scene needs no manager, and its destructor none either.
 
 #include <json/json.h>
 
@@ -56,7 +56,7 @@ public:
     // fails to build is deleted and nothing is registered. The play-active flag is set either way.
     static engine::Scene* scene();
 
-    PlayScene_mh();
+    explicit PlayScene_mh(bool screen = false);
     ~PlayScene_mh() override;
 
     // The construction work and the screen build. Without a manager: the bare layer only.
@@ -479,6 +479,7 @@ private:
 
     // Set once the manager-side construction ran (a bare scene never sets it).
     bool m_bConstructed;
+    bool m_bScreen;  // made by the factory: init() builds the screen
     // A set-up that dealt nothing while the screen was being built: leave once it is shown.
     bool m_bLeaveOnEntry;
 };

@@ -54,6 +54,7 @@ TEST(LobbyBoardMaker, BothDevicesDecideFromTheSameRecords) {
         my->release();
         opp->release();
     }
+    engine::AutoreleasePool::drainAll();  // the records' pool references; no frame runs here
     EXPECT_TRUE(MenuScene::strCompareLeftBig("b", "a"));
     EXPECT_FALSE(MenuScene::strCompareLeftBig("a", "b"));
     EXPECT_TRUE(MenuScene::strCompareLeftBig("ab", "ab"));
