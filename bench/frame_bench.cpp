@@ -1,5 +1,6 @@
-// One whole frame of the game (Director::mainLoop) on the scenes a launch reaches today: the
-// logo, the menu and the agreement of a Korean device; and the host's picture of one frame.
+// One whole frame of the game (Director::mainLoop) on the scenes a launch reaches: the logo,
+// the menu, the agreement of a Korean device and both play screens at their largest stage;
+// and the host's picture of one frame.
 // Besides Google Benchmark's mean, each run reports the median and the worst frame.
 #include <benchmark/benchmark.h>
 
@@ -9,9 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "board/StageSolver.h"
+#include "board/StageSolver_mh.h"
+#include "core/AppManager.h"
+#include "core/LoadingLayer.h"
 #include "engine/engine.h"
 #include "host/picture/Picture.h"
 #include "javabridge/Jni.h"
+#include "scenes/mahjong/PlayScene_mh.h"
+#include "scenes/shisen/PlayScene.h"
 #include "startup/AgreeScene.h"
 #include "testkit/World.h"
 
@@ -119,10 +126,66 @@ void BM_Frame_Agreement(benchmark::State& state) {
     frames(state, 0);
 }
 
+template <class T>
+T* runningLayer() {
+    engine::Scene* s = engine::Director::getInstance()->getRunningScene();
+    if (!s) return nullptr;
+    for (engine::Node* c : s->getChildren())
+        if (T* t = dynamic_cast<T*>(c)) return t;
+    return nullptr;
+}
+
+// A play screen at the last stage of its map, brought by the loading layer from the menu as the
+// menu's stage button does, measured once its game is in play.
+template <class Scene, class Solver>
+void playFrames(benchmark::State& state, int target) {
+    Boot& b = boot();
+    if (!b.ok()) {
+        state.SkipWithError("the launch failed");
+        return;
+    }
+    b.runTo(600);
+    AppManager* app = AppManager::peekAppManager();
+    TnLayer* from = runningLayer<TnLayer>();
+    if (!app || !from) {
+        state.SkipWithError("no screen to start the game from");
+        return;
+    }
+    const int stages = target == LOADING_PLAY_MH ? app->m_stageCount_mh : app->m_stageCount;
+    Scene::m_gamemode = 0;
+    Scene::m_levelIdx = 0;
+    Scene::m_stageIdx = stages > 0 ? stages - 1 : 0;
+    Scene::m_bMultiAiPlayer = false;
+    app->m_loadingLayer->loadScene(from, target);
+    Scene* scene = nullptr;
+    for (int i = 0; i < 1200; ++i) {
+        b.world().step();
+        scene = runningLayer<Scene>();
+        if (scene && scene->m_solver && scene->m_solver->state == Solver::kPlay) break;
+        // The tutorial and the count-down are the screen's; the back key skips a tutorial.
+        if (scene && scene->m_solver && scene->m_tutorialLayer && scene->m_tutorialLayer->isVisible() && i % 60 == 59)
+            b.world().back();
+    }
+    if (!scene || !scene->m_solver || scene->m_solver->state != Solver::kPlay) {
+        state.SkipWithError("the play screen did not reach play");
+        return;
+    }
+    frames(state, 0);
+    state.SetLabel(b.sceneName() + " stage " + std::to_string(Scene::m_stageIdx + 1) + ", " +
+                   std::to_string(scene->m_solver->remaining) + " tiles");
+}
+
+void BM_Frame_Play_Mahjong(benchmark::State& state) {
+    playFrames<PlayScene_mh, StageSolver_mh>(state, LOADING_PLAY_MH);
+}
+void BM_Frame_Play_Shisen(benchmark::State& state) { playFrames<PlayScene, StageSolver>(state, LOADING_PLAY); }
+
 // The logo stays about 3.5 s (210 frames); the other scenes hold still.
 BENCHMARK(BM_Frame_Logo)->Iterations(180)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame_Menu)->Iterations(600)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Paint_Menu)->Iterations(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame_Play_Mahjong)->Iterations(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame_Play_Shisen)->Iterations(600)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame_Agreement)->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

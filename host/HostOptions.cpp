@@ -72,11 +72,16 @@ struct RawOptions {
         dumpTree, snapshot, snapshots, every;
     bool help = false, version = false, verbose = false, window = false;
     // play
-    std::string game, mode, stage, relay;
+    std::string game, mode, stage, relay, cont;
     bool ai = false;
 };
 
 const char* const kFooter =
+    "A play run of a stage or the Mahjong arcade goes through the game: the launch, the menu's\n"
+    "button, the play screen, its result and back to the menu (only stages the saved progress has\n"
+    "opened start), and so does versus --ai with --realtime (the lobby's computer opponent after\n"
+    "15 s alone in a room, in wall time); other versus runs and the Shisen-sho arcade run on the\n"
+    "host's own screen.\n"
     "The game books into the saves of the data folder (tnsave0.sav, scsave.sav); a play run prints\n"
     "the stage's saved progress before the game and after it.\n"
     "\n"
@@ -129,12 +134,14 @@ void declare(CLI::App& app, CLI::App*& play, RawOptions& r) {
                  "show the screen in a window at real pace: the mouse touches,\nEscape is the back key");
     app.add_flag("--verbose", r.verbose, "echo the engine's log to stderr");
 
-    play = app.add_subcommand("play", "play one game headless, moves by the engine's hint");
+    play = app.add_subcommand("play", "play one game headless, moves by the engine's hint tapped on the tiles");
     play->set_help_flag();
     play->fallthrough();
     play->add_option("game", r.game, "mahjong or shisen");
     play->add_option("--mode", r.mode, "stage (default), arcade or versus")->type_name("M");
     play->add_option("--stage", r.stage, "stage number from 1 (default 1); versus: board number")->type_name("N");
+    play->add_option("--continue", r.cont, "take the continue offer with gold or a video (default: declined)")
+        ->type_name("gold|video");
     play->add_flag("--ai", r.ai, "versus against the simulated opponent");
     play->add_option("--relay", r.relay,
                      "versus against another host through rt_relay on loopback\n(paced in real time; "
@@ -162,9 +169,10 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::str
     } catch (const CLI::ParseError& e) {
         std::string what = e.what();
         if (what.find("not expected") != std::string::npos && !play->parsed())
-            for (const char* p : {"--mode", "--stage", "--ai", "--relay"})
+            for (const char* p : {"--mode", "--stage", "--ai", "--relay", "--continue"})
                 for (const auto& a : args)
-                    if (a == p) return fail(error, "--mode, --stage, --ai and --relay belong to the play command");
+                    if (a == p)
+                        return fail(error, "--mode, --stage, --continue, --ai and --relay belong to the play command");
         return fail(error, what);
     }
     o.help = r.help;
@@ -268,6 +276,14 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::str
             if (!toInt(r.stage, 1, 100000, p.stage))
                 return fail(error, "--stage takes a stage number from 1, not '" + r.stage + "'");
         }
+        if (play->count("--continue")) {
+            if (r.cont == "gold")
+                p.cont = PlayOptions::Continue::Gold;
+            else if (r.cont == "video")
+                p.cont = PlayOptions::Continue::Video;
+            else
+                return fail(error, "--continue takes gold or video, not '" + r.cont + "'");
+        }
         p.ai = r.ai;
         if (play->count("--relay") && !parseRelay(r.relay, p.relayHost, p.relayPort))
             return fail(error, "--relay takes 127.0.0.1:PORT, not '" + r.relay + "'");
@@ -276,8 +292,11 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::str
     if (!o.play) return true;
     if (p.mode == PlayMode::Versus) {
         if (p.ai == relay) return fail(error, "versus play needs exactly one of --ai and --relay HOST:PORT");
-        // The other host and the relay live in wall time.
+        // The other host and the relay live in wall time, and so does the realtime service the
+        // lobby's computer opponent waits on.
         if (relay) o.pace = Pace::Realtime;
+        p.lobby = p.ai && !o.realtime.empty();
+        if (p.lobby) o.pace = Pace::Realtime;
     } else if (p.ai || relay) {
         return fail(error, "--ai and --relay are for --mode versus");
     }
@@ -299,7 +318,8 @@ std::string usageText() {
     declare(app, play, r);
     return "usage: game_host [options]                       boot the game and run its frame loop\n"
            "       game_host [options] play mahjong|shisen [--mode stage|arcade|versus] [--stage N]\n"
-           "                 [--ai | --relay 127.0.0.1:PORT]   play one game headless, moves by the hint\n\n" +
+           "                 [--continue gold|video] [--ai | --relay 127.0.0.1:PORT]\n"
+           "                                                   play one game headless, moves by the hint\n\n" +
            app.help("", CLI::AppFormatMode::All);
 }
 

@@ -34,6 +34,9 @@ struct PlayOptions {
     bool ai = false;           // versus against the simulated opponent
     std::string relayHost;     // versus against another host through the relay
     int relayPort = 0;
+    bool lobby = false;        // versus against the computer through the menu's lobby (--realtime given)
+    // The continue offer: declined by its exit button, or taken with gold or a video.
+    enum class Continue { Decline, Gold, Video } cont = Continue::Decline;
 };
 
 struct HostOptions {

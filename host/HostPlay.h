@@ -1,14 +1,15 @@
-// The headless `play` command: one game through a board engine under the host's clock, with
-// the moves chosen by the engine's own hint and tapped through the engine's touch dispatch.
+// The headless `play` command: one game under the host's clock, with the moves chosen by the
+// engine's own hint and tapped through the engine's touch dispatch.
 //
-// The play screens of the game are not part of this build yet, so the host stands in for the
-// screen: a play-scene subclass that carries the board nodes, runs the engine's tick, does the
-// screen's few duties in the game flow (the start count-down, the computer opponent's answer to
-// the end message, declining continue offers) and records the rest. The game's manager is made
-// as the launch makes it, over the saves of the data folder, and serves the engine: the
-// bookkeeping of a game books into the saved progress.
+// Stage play, the Mahjong arcade and versus against the lobby's computer opponent (with a
+// realtime service) run through the game itself: the launch, the menu's buttons, the play screen
+// the loading layer brings, and back to the menu. Versus between two hosts, versus without a
+// realtime service and the Shisen-sho arcade run on the host's own stand-in screen: a
+// play-scene subclass that carries the board nodes, runs the engine's tick and does the
+// screen's few duties in the game flow, over a manager made as the launch makes it.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -34,8 +35,21 @@ struct PlayResult {
     std::string error;       // why the run could not play (no layout, a tap that missed, ...)
 };
 
+// The game's own launch and its end, as the program's native entry provides them.
+struct GameEntry {
+    std::function<bool(std::string& why)> start;  // the launch up to its first frame
+    std::function<void()> stop;                    // the application object goes
+};
+
 // Plays with the host already set up; prints the board after each move and the result.
-// Returns the exit code.
-int runPlay(Host& host, const PlayOptions& play, PlayResult* result = nullptr);
+// With the game's entry, what the menu starts (playsThroughMenu) goes through the launch, the
+// menu and the game's play screens; the rest through the host's own screen. Returns the exit
+// code.
+int runPlay(Host& host, const PlayOptions& play, const GameEntry* entry = nullptr, PlayResult* result = nullptr);
+
+// The modes the menu starts itself.
+bool playsThroughMenu(const PlayOptions& play);
+// The launch, the menu, the game's play screen, the result and back to the menu.
+int runPlayThrough(Host& host, const PlayOptions& play, const GameEntry& entry, PlayResult& result);
 
 }  // namespace host

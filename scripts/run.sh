@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the project and runs the main job: the desktop host playing one Mahjong stage headless,
-# moves chosen by the engine's hint and tapped through the touch path.
+# Builds the project and runs the main job: the desktop host playing Mahjong stage 1 headless
+# through the game itself, from the launch through the menu's stage button and the play screen to
+# the result and back to the menu, moves chosen by the engine's hint and tapped on the tiles.
 # With arguments, they are passed to the host instead (see `scripts/run.sh --help`).
 set -euo pipefail
 cd "$(dirname "$0")/.."

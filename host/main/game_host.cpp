@@ -39,8 +39,8 @@ int withDiagnostics(host::Host& h, int code) {
     return code;
 }
 
-int boot(host::Host& h) {
 #ifdef GAME_HOST_NATIVE_ENTRY
+void applyConfig(host::Host& h) {
     if (!h.configText().empty()) {
 #ifdef GAME_HOST_CORE_CONFIG
         applyCoreConfigJson(h.configText());
@@ -49,6 +49,33 @@ int boot(host::Host& h) {
         startupConfig().applyJson(h.configText());
 #endif
     }
+}
+
+// The launch as the play command drives it: the entry, the application's run.
+host::GameEntry gameEntry(host::Host& h) {
+    host::GameEntry e;
+    e.start = [&h](std::string& why) {
+        applyConfig(h);
+        native_entry(javabridge::Jni::env());
+        engine::Application* app = engine::Application::getInstance();
+        if (!app) {
+            why = "the native entry made no application object";
+            return false;
+        }
+        if (app->run() != 0) {
+            why = "the game's launch failed";
+            return false;
+        }
+        return true;
+    };
+    e.stop = [] { native_exit(); };
+    return e;
+}
+#endif
+
+int boot(host::Host& h) {
+#ifdef GAME_HOST_NATIVE_ENTRY
+    applyConfig(h);
     h.noteUnreadableSaves();
     native_entry(javabridge::Jni::env());
     engine::Application* app = engine::Application::getInstance();
@@ -111,6 +138,11 @@ int main(int argc, char** argv) {
     host::Host h(options, std::cout, std::cerr);
     int code = h.setUp();
     if (code != host::kExitOk) return code;
+#ifdef GAME_HOST_NATIVE_ENTRY
+    const host::GameEntry entry = gameEntry(h);
+    code = options.play ? host::runPlay(h, options.playOptions, &entry) : boot(h);
+#else
     code = options.play ? host::runPlay(h, options.playOptions) : boot(h);
+#endif
     return withDiagnostics(h, code);
 }

@@ -44,6 +44,20 @@ TEST(HostOptions, ReadsEveryOptionAndThePlayCommand) {
     EXPECT_EQ(o.playOptions.game, host::PlayGame::Shisen);
     EXPECT_EQ(o.playOptions.mode, host::PlayMode::Arcade);
     EXPECT_EQ(o.playOptions.stage, 3);
+    EXPECT_EQ(o.playOptions.cont, host::PlayOptions::Continue::Decline);
+    for (const auto& c : {std::make_pair("gold", host::PlayOptions::Continue::Gold),
+                          std::make_pair("video", host::PlayOptions::Continue::Video)}) {
+        ASSERT_TRUE(parse({"play", "mahjong", "--continue", c.first}, o, err)) << err;
+        EXPECT_EQ(o.playOptions.cont, c.second) << c.first;
+    }
+
+    // Versus against the computer with a realtime service goes through the lobby, in wall time.
+    ASSERT_TRUE(parse({"--realtime", "tcp://127.0.0.1:4000", "play", "mahjong", "--mode", "versus", "--ai"}, o, err))
+        << err;
+    EXPECT_TRUE(o.playOptions.lobby);
+    EXPECT_EQ(o.pace, host::Pace::Realtime);
+    ASSERT_TRUE(parse({"play", "mahjong", "--mode", "versus", "--ai"}, o, err)) << err;
+    EXPECT_FALSE(o.playOptions.lobby);
 
     // Versus over the relay runs in wall time.
     ASSERT_TRUE(parse({"play", "mahjong", "--mode", "versus", "--relay", "127.0.0.1:5000"}, o, err)) << err;
@@ -102,6 +116,8 @@ TEST(HostOptions, RefusesBadArgumentsWithAReason) {
         {"play", "mahjong", "--mode", "versus", "--relay", "192.168.1.2:4000"},       // loopback only
         {"play", "mahjong", "--mode", "versus", "--relay", "127.0.0.1:70000"},
         {"--stage", "2"},                                                             // outside play
+        {"--continue", "gold"},                                                       // outside play
+        {"play", "mahjong", "--continue", "ruby"},
         {"--snapshot", "end.jpg"},
         {"--snapshot"},
         {"--every", "1"},                                                             // without --snapshots

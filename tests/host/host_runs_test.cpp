@@ -177,6 +177,8 @@ std::string valueOf(const std::string& text, const std::string& key) {
     return text.substr(p, text.find('\n', p) - p);
 }
 
+// Stage games go through the launch, the menu's stage button, the play screen and back to the
+// menu; versus against the computer plays on the host's own screen.
 TEST_F(HostRuns, StageGamesArePlayedToTheirEnd) {
     struct Case {
         const char* game;
@@ -185,10 +187,6 @@ TEST_F(HostRuns, StageGamesArePlayedToTheirEnd) {
         const char* extra;
     };
     const Case cases[] = {{"mahjong", "stage", "1", nullptr},
-                          {"mahjong", "stage", "12", nullptr},
-                          {"mahjong", "stage", "30", nullptr},   // more tiles than the first deal frames place
-                          {"mahjong", "stage", "60", nullptr},   // two floors
-                          {"mahjong", "stage", "120", nullptr},  // tiles half covered by higher floors
                           {"shisen", "stage", "1", nullptr},
                           {"mahjong", "versus", "1", "--ai"},
                           {"shisen", "versus", "2", "--ai"}};
@@ -212,12 +210,30 @@ TEST_F(HostRuns, StageGamesArePlayedToTheirEnd) {
         if (std::string(c.mode) == "stage") {
             EXPECT_EQ(outcome, "won") << what;
             EXPECT_EQ(valueOf(r.out, "tiles left"), "0") << what;
-            EXPECT_EQ(valueOf(r.out, "save requests"), "1") << what;  // the bookkeeping saved once
+            // The launch's menu, its stage button, the screen, and the menu again after the result.
+            EXPECT_NE(r.out.find("menu shown after the launch"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("menu: tapped stage " + std::string(c.stage) + "\nplay screen shown"),
+                      std::string::npos) << r.out;
+            // The result screen read and left by its menu button.
+            EXPECT_NE(r.out.find("result screen: stars 3, resultGoldLabel "), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("result screen: tapped resultMenuBtn\nmenu shown after the result"), std::string::npos)
+                << r.out;
+            // The screen saves at its construction, after the bookkeeping and on its way out.
+            EXPECT_GE(std::atoi(valueOf(r.out, "save requests").c_str()), 2) << what;
         } else {
             EXPECT_TRUE(outcome == "won" || outcome == "lost" || outcome == "draw") << what;
             EXPECT_FALSE(valueOf(r.out, "opponent tiles left").empty()) << what;
         }
     }
+    // A stage the saved progress has not opened is not started by the menu.
+    // Stage 40 lies past the part of the map shown first: the map is dragged to it.
+    RunResult locked = run({"--writable", path("fresh"), "play", "mahjong", "--stage", "40"});
+    EXPECT_EQ(locked.code, 1) << locked.err;
+    EXPECT_NE(locked.err.find("stage 40 is locked in the saved progress"), std::string::npos) << locked.err;
+    // The map holds no button past its last stage.
+    RunResult none = run({"--writable", path("fresh"), "play", "shisen", "--stage", "90000"});
+    EXPECT_EQ(none.code, 1) << none.err;
+    EXPECT_NE(none.err.find("has no button for stage 90000"), std::string::npos) << none.err;
 }
 
 // Stage games book into the data folder's saves; a later run loads them. A damaged Mahjong
@@ -235,19 +251,31 @@ TEST_F(HostRuns, StageProgressIsSavedAndLoadedByTheNextRun) {
     const char* games[] = {"mahjong", "shisen"};
     for (int g = 0; g < 2; ++g) {
         RunResult first = play(games[g]);
-        EXPECT_EQ(valueOf(first.out, "saved progress"), fresh) << games[g];
+        // The gold is shared: the Shisen-sho game starts with what the Mahjong games earned.
+        const std::string before = valueOf(first.out, "saved progress");
+        if (g == 0)
+            EXPECT_EQ(before, fresh);
+        else
+            EXPECT_EQ(before.rfind("best score 0, stars 0, cleared no, next stage locked, gold ", 0), 0u) << before;
         ASSERT_EQ(valueOf(first.out, "result"), "won") << first.out;
-        EXPECT_EQ(valueOf(first.out, "save requests"), "1");
+        EXPECT_GE(std::atoi(valueOf(first.out, "save requests").c_str()), 2);
         after[g] = valueOf(first.out, "progress now");
         const std::string stars = valueOf(first.out, "stars");
         EXPECT_NE(stars, "0");
+        // The gold booked is the gold the result screen showed.
+        std::smatch gold;
+        ASSERT_TRUE(std::regex_search(first.out, gold, std::regex("resultGoldLabel \"([0-9]+)\""))) << first.out;
         EXPECT_EQ(after[g], "best score " + valueOf(first.out, "score") + ", stars " + stars +
-                                ", cleared yes, next stage open, gold 100")
+                                ", cleared yes, next stage open, gold " + gold[1].str())
             << games[g];
         for (const char* name : {"tnsave0.sav", "scsave.sav"}) EXPECT_TRUE(fs::exists(w + "/" + name)) << name;
 
         RunResult second = play(games[g]);
         EXPECT_EQ(valueOf(second.out, "saved progress"), after[g]) << games[g];
+        // The stage the first game opened starts from the menu now.
+        RunResult next = run({"--writable", w, "play", games[g], "--stage", "2"});
+        EXPECT_EQ(next.code, 0) << next.err;
+        EXPECT_EQ(valueOf(next.out, "result"), "won") << next.out;
     }
 
     write("w/tnsave0.sav", "{not a save");
@@ -258,8 +286,27 @@ TEST_F(HostRuns, StageProgressIsSavedAndLoadedByTheNextRun) {
         << damaged.err;
     EXPECT_EQ(damaged.err.find("scsave.sav' cannot"), std::string::npos) << damaged.err;
     RunResult kept = play("shisen");
-    EXPECT_EQ(valueOf(kept.out, "saved progress"), after[1]);
+    // The Shisen-sho stages are kept; the gold, held by the Mahjong file, started afresh.
+    auto stagePart = [](const std::string& line) { return line.substr(0, line.find(", gold ")); };
+    EXPECT_EQ(stagePart(valueOf(kept.out, "saved progress")), stagePart(after[1]));
     EXPECT_EQ(kept.err.find("could not be read"), std::string::npos) << kept.err;
+}
+
+// Ten stages in a row, each opened by the one before; the tenth's first clear brings the gift
+// popup over the result, which is answered before the result screen takes the run to the menu.
+TEST_F(HostRuns, TenStagesInARowAndTheGiftOfTheTenth) {
+    const std::string w = path("w");
+    for (int stage = 1; stage <= 10; ++stage) {
+        RunResult r = run({"--writable", w, "play", "mahjong", "--stage", std::to_string(stage)});
+        ASSERT_EQ(r.code, 0) << stage << "\n" << r.err << r.out;
+        EXPECT_EQ(valueOf(r.out, "result"), "won") << stage;
+        EXPECT_NE(r.out.find("menu shown after the result"), std::string::npos) << stage;
+        EXPECT_EQ(r.out.find("popup: ") != std::string::npos, stage == 10) << stage << "\n" << r.out;
+        if (stage == 10) {
+            EXPECT_NE(r.out.find("popup: tapped giftOkBtn"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("result screen: tapped resultMenuBtn"), std::string::npos) << r.out;
+        }
+    }
 }
 
 TEST_F(HostRuns, ArcadeEndsWhenTheTimeIsOver) {
@@ -268,6 +315,12 @@ TEST_F(HostRuns, ArcadeEndsWhenTheTimeIsOver) {
     EXPECT_NE(r.out.find("time over: continue declined"), std::string::npos);
     EXPECT_GT(std::atoi(valueOf(r.out, "score").c_str()), 0);
     EXPECT_NE(r.err.find("pairs, "), std::string::npos);  // progress on a long run
+    // The menu's arcade button starts the Mahjong arcade; its end goes back to the menu.
+    RunResult mh = run({"--writable", path("w"), "play", "mahjong", "--mode", "arcade"});
+    ASSERT_EQ(mh.code, 0) << mh.err;
+    EXPECT_NE(mh.out.find("menu: tapped arcadeBtn\nplay screen shown"), std::string::npos) << mh.out;
+    EXPECT_GT(std::atoi(valueOf(mh.out, "score").c_str()), 0);
+    EXPECT_NE(mh.out.find("menu shown after the result"), std::string::npos) << mh.out;
 }
 
 TEST_F(HostRuns, ScriptQuitAndTreeDump) {
@@ -276,8 +329,8 @@ TEST_F(HostRuns, ScriptQuitAndTreeDump) {
                        "mahjong", "--stage", "1"});
     EXPECT_EQ(r.code, 1) << r.err;  // stopped before the game's end
     EXPECT_NE(r.out.find("--- node tree at 0.5"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("PlayScene_mh"), std::string::npos);
-    EXPECT_NE(r.out.find("result: not finished"), std::string::npos);
+    EXPECT_NE(r.out.find("Logo"), std::string::npos);  // the launch is still on its way to the menu
+    EXPECT_NE(r.err.find("the launch did not reach the menu"), std::string::npos) << r.err;
 }
 
 TEST_F(HostRuns, BadInputIsRefusedWithItsExitCode) {
@@ -462,6 +515,43 @@ TEST_F(HostRuns, VersusBetweenTwoHostsOverTheRelay) {
     // One game, one winner at most: both lost is impossible.
     EXPECT_FALSE(valueOf(ao, "result") == "lost" && valueOf(bo, "result") == "lost") << ao << bo;
     EXPECT_EQ(relay.wait(30), 0) << readAll(path("relay.err"));  // the relay leaves on its own
+}
+
+// Versus against the computer through the menu's lobby: alone in a room of the realtime service
+// (the relay) for 15 s, the lobby shows a made-up opponent and the game starts against it.
+TEST_F(HostRuns, VersusAgainstTheComputerThroughTheLobby) {
+    Child relay({RT_RELAY_EXE, "--port", "0", "--idle-exit", "20", "--max-lifetime", "120"}, path("relay.out"),
+                path("relay.err"));
+    std::string listening;
+    for (int i = 0; i < 250 && listening.empty(); ++i) {
+        std::string o = readAll(path("relay.out"));
+        size_t p = o.find("LISTENING 127.0.0.1:");
+        if (p != std::string::npos && o.find('\n', p) != std::string::npos)
+            listening = o.substr(p + 10, o.find('\n', p) - p - 10);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(listening.empty()) << readAll(path("relay.err"));
+    RunResult r = run({"--writable", path("w"), "--realtime", "tcp://" + listening, "play", "mahjong", "--mode",
+                       "versus", "--ai"},
+                      110);
+    EXPECT_NE(r.out.find("menu: tapped multiBtn\nlobby: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("oppNameLabel \""), std::string::npos) << r.out;  // the computer's name in the lobby
+    EXPECT_NE(r.out.find("play starts, "), std::string::npos) << r.out;
+    const std::string outcome = valueOf(r.out, "result");
+    EXPECT_TRUE(outcome == "won" || outcome == "lost" || outcome == "draw") << r.out;
+    EXPECT_FALSE(valueOf(r.out, "opponent tiles left").empty()) << r.out;
+    EXPECT_NE(r.out.find("result screen: tapped multiMenuBtn\nmenu shown after the result"), std::string::npos)
+        << r.out;
+    // Exit 0, or 1 in a strict build while the lobby's country flags are missing from the sheets.
+    if (r.code != 0) {
+        EXPECT_EQ(r.code, 1) << r.err;
+        std::istringstream lines(r.err.substr(r.err.find("platform diagnostics")));
+        std::string line;
+        std::getline(lines, line);
+        while (std::getline(lines, line))
+            EXPECT_EQ(line.rfind("[frame] sprite frame not found: country/", 0), 0u) << line;
+    }
 }
 
 // An opponent who dies (killed) or is stopped with Ctrl-C leaves the room: the other host ends

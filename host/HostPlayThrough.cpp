@@ -1,0 +1,555 @@
+// The `play` command through the real game: the launch up to the menu, the menu's own button
+// for the stage or arcade, the play screen the loading layer brings, every move tapped on the
+// tiles the engine's hint names, every overlay answered on its buttons, and the way back to the
+// menu after the result. What is printed is what the screens show.
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <functional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/BlockData.h"
+#include "board/BlockData_mh.h"
+#include "board/StageSolver.h"
+#include "board/StageSolver_mh.h"
+#include "core/AppManager.h"
+#include "core/LoadingLayer.h"
+#include "core/SaveData.h"
+#include "core/SaveData_mh.h"
+#include "engine/Director.h"
+#include "engine/Label.h"
+#include "engine/Node.h"
+#include "engine/Skeleton.h"
+#include "foundation/TNZoomScrollView.h"
+#include "foundation/TouchSprite.h"
+#include "foundation/tnutils.h"
+#include "host/HostPlay.h"
+#include "host/HostPlayParts.h"
+#include "scenes/mahjong/PlayScene_mh.h"
+#include "scenes/menu/MenuScene.h"
+#include "scenes/menu/StageMapLayout.h"
+#include "scenes/shisen/PlayScene.h"
+
+namespace host {
+
+namespace {
+
+// ------------------------------------------------------------ the live tree
+
+engine::Node* runningScene() { return engine::Director::getInstance()->getRunningScene(); }
+
+// Shown on screen: the node and every parent visible.
+bool shown(engine::Node* n) {
+    if (!n) return false;
+    for (; n; n = n->getParent())
+        if (!n->isVisible()) return false;
+    return true;
+}
+
+template <class T>
+T* findLayer(engine::Node* root) {
+    if (!root) return nullptr;
+    if (T* t = dynamic_cast<T*>(root)) return t;
+    for (engine::Node* c : root->getChildren())
+        if (T* t = findLayer<T>(c)) return t;
+    return nullptr;
+}
+
+void collect(engine::Node* root, const std::function<bool(engine::Node*)>& pred, std::vector<engine::Node*>& out) {
+    if (!root) return;
+    if (pred(root)) out.push_back(root);
+    for (engine::Node* c : root->getChildren()) collect(c, pred, out);
+}
+
+// The first shown button below `root` whose name holds one of `words`, the words tried in
+// their order.
+TouchSprite* shownButton(engine::Node* root, const std::vector<std::string>& words) {
+    for (const std::string& w : words) {
+        std::vector<engine::Node*> found;
+        collect(root, [&](engine::Node* n) {
+            return dynamic_cast<TouchSprite*>(n) && shown(n) && n->getName().find(w) != std::string::npos;
+        }, found);
+        if (!found.empty()) return static_cast<TouchSprite*>(found.front());
+    }
+    return nullptr;
+}
+
+// Every shown label below `root`, "name text" each, as the player reads them.
+std::string shownLabels(engine::Node* root) {
+    std::vector<engine::Node*> found;
+    collect(root, [](engine::Node* n) { return dynamic_cast<engine::Label*>(n) && shown(n); }, found);
+    std::string out;
+    for (engine::Node* n : found) {
+        const std::string text = static_cast<engine::Label*>(n)->getString();
+        if (text.empty()) continue;
+        if (!out.empty()) out += ", ";
+        out += (n->getName().empty() ? std::string("label") : n->getName()) + " \"" + text + "\"";
+    }
+    return out;
+}
+
+engine::Vec2 centreOf(engine::Node* n) {
+    const engine::Rect r = n->getWorldBoundingBox();
+    return engine::Vec2(r.getMidX(), r.getMidY());
+}
+
+int shownCount(engine::Node* const* nodes, int n) {
+    int k = 0;
+    for (int i = 0; i < n; ++i) k += shown(nodes[i]) ? 1 : 0;
+    return k;
+}
+
+// ------------------------------------------------------------ the two games
+
+// Where the twins' screens differ; the layers both name alike (tutorial, HUD panels, result)
+// are read by the run itself.
+struct MahjongGame {
+    using Scene = PlayScene_mh;
+    using Solver = StageSolver_mh;
+    static constexpr const char* kName = "mahjong";
+    static bool isOffer(const Solver& s) { return s.state == Solver::kNoMoves; }
+    static const char* offerWhat(const Solver&) { return "no pair left"; }
+    static engine::Node* offerLayer(Scene& sc) { return sc.m_continueLayer; }
+    static engine::Node* const* stars(Scene& sc) { return sc.m_stars; }
+    static std::string outcome(const Solver& s) { return s.isWin ? "won" : "lost"; }
+    static bool tapPair(Host& h, Solver& s, std::string& line) {
+        BlockData_mh* a = s.hintTile1;
+        BlockData_mh* b = s.hintTile2;
+        char buf[128];
+        std::snprintf(buf, sizeof(buf), "pair %02d at f%d r%d c%d + f%d r%d c%d", a->kind, a->floor, a->row, a->column,
+                      b->floor, b->row, b->column);
+        line = buf;
+        return tapUncovered(h, a->image, s.tileList) && tapUncovered(h, b->image, s.tileList);
+    }
+    static std::string board(const Solver& s) { return printBoard_mh(s); }
+};
+
+struct ShisenGame {
+    using Scene = PlayScene;
+    using Solver = StageSolver;
+    static constexpr const char* kName = "shisen";
+    static bool isOffer(const Solver& s) {
+        return s.state == Solver::kNoMovesOffer || s.state == Solver::kArcadeTimeOver;
+    }
+    static const char* offerWhat(const Solver& s) {
+        return s.state == Solver::kArcadeTimeOver ? "time over" : "no pair left";
+    }
+    static engine::Node* offerLayer(Scene& sc) {
+        return sc.m_solver && sc.m_solver->state == Solver::kArcadeTimeOver ? sc.m_noTimeLayer : sc.m_noMoveLayer;
+    }
+    static engine::Node* const* stars(Scene& sc) { return sc.m_starIcon; }
+    static std::string outcome(const Solver& s) { return s.draw ? "draw" : s.win ? "won" : "lost"; }
+    static bool tapPair(Host& h, Solver& s, std::string& line) {
+        BlockData* a = s.hintTile1;
+        BlockData* b = s.hintTile2;
+        char buf[128];
+        std::snprintf(buf, sizeof(buf), "pair %02d at r%d c%d + r%d c%d", a->kind, a->row, a->col, b->row, b->col);
+        line = buf;
+        return tapImage(h, a->image) && tapImage(h, b->image);
+    }
+    static std::string board(const Solver& s) { return printBoard(s); }
+};
+
+// ------------------------------------------------------------ the run
+
+// The HUD panel of the mode played.
+template <class Scene>
+engine::Node* hud(Scene& sc) {
+    return sc.m_gamemode == 2 ? sc.m_arcadeHud : sc.m_gamemode == 1 ? sc.m_versusHud : sc.m_stageHud;
+}
+
+class PlayThrough {
+public:
+    PlayThrough(Host& h, const PlayOptions& p, PlayResult& r) : host(h), play(p), result(r) {}
+
+    template <class Game>
+    int run();
+
+private:
+    std::ostream& out() { return host.out(); }
+    // Frames until `done` holds; false when the run stops or `seconds` pass first.
+    bool frameUntil(const std::function<bool()>& done, double seconds) {
+        const double until = host.hostTime() + seconds;
+        while (!done()) {
+            if (host.shouldStop() || host.hostTime() > until) return false;
+            host.frame();
+        }
+        return true;
+    }
+    void frames(double seconds) {
+        frameUntil([] { return false; }, seconds);
+    }
+    void tapNode(engine::Node* n) { host.tap(centreOf(n)); }
+    void backKey() {
+        host.key(static_cast<int>(engine::KeyCode::BACK), true);
+        host.key(static_cast<int>(engine::KeyCode::BACK), false);
+    }
+
+    MenuScene* menu() { return findLayer<MenuScene>(runningScene()); }
+    bool reachMenu(const char* when);
+    void closeMenuPopups();
+    bool showMap(MenuScene* m, bool mahjong);
+    TouchSprite* scrollTo(MenuScene* m, bool mahjong, int index);
+    int startFromMenu();
+    long long saveIndex() const {
+        AppManager* app = AppManager::peekAppManager();
+        return app && app->m_saveData_mh ? app->m_saveData_mh->getSaveIdx() : 0;
+    }
+    int fail(const std::string& why, int code = kExitRunFailed) {
+        if (interrupted()) {
+            host.err() << "game_host: interrupted after " << host.hostTime() << " s\n";
+            return kExitInterrupted;
+        }
+        host.err() << "game_host: " << why << "\n";
+        return code;
+    }
+
+    Host& host;
+    PlayOptions play;
+    PlayResult& result;
+};
+
+bool PlayThrough::reachMenu(const char* when) {
+    const double from = host.hostTime();
+    if (!frameUntil([this] {
+            MenuScene* m = menu();
+            return m && m->m_bEntered && m->m_touchListener && m->m_touchListener->isEnabled();
+        }, 60.0))
+        return false;
+    char buf[96];
+    std::snprintf(buf, sizeof(buf), "menu shown %s (%.1f s)\n", when, host.hostTime() - from);
+    out() << buf;
+    return true;
+}
+
+// The popups the menu opens over itself on entry (the day's gift, the treasure, a notice) are
+// closed on their own buttons; the side panels' buttons are not popups.
+void PlayThrough::closeMenuPopups() {
+    for (int i = 0; i < 8; ++i) {
+        frames(1.0);
+        MenuScene* m = menu();
+        if (!m) return;
+        TouchSprite* b = nullptr;
+        for (engine::Node* c : m->getChildren()) {
+            if (c == m->m_gplusPanel || c == m->m_optionPanel || !shown(c)) continue;
+            if ((b = shownButton(c, {"OkBtn", "CloseBtn", "closeBtn", "NoBtn", "noBtn"}))) break;
+        }
+        if (!b) return;
+        out() << "menu: tapped " << b->getName() << "\n";
+        tapNode(b);
+    }
+}
+
+// The map of the game: its tab is tapped when the other game's map is shown.
+bool PlayThrough::showMap(MenuScene* m, bool mahjong) {
+    engine::Node* map = mahjong ? static_cast<engine::Node*>(m->m_mapLayer_mh) : m->m_mapLayer;
+    if (shown(map)) return true;
+    TouchSprite* tab = mahjong ? m->m_tabOffBtn_mh : m->m_tabOffBtn;
+    if (!shown(tab)) return false;
+    out() << "menu: tapped the " << (mahjong ? "Mahjong" : "Shisen-sho") << " tab\n";
+    tapNode(tab);
+    return frameUntil([map] { return shown(map); }, 3.0);
+}
+
+// Drags the map until the stage's button is built (the map builds the buttons around the part
+// it shows) and lies inside the map's view; the drags move too far to count as taps.
+TouchSprite* PlayThrough::scrollTo(MenuScene* m, bool mahjong, int index) {
+    TNZoomScrollView* view = mahjong ? m->m_stageScroll_mh : m->m_stageScroll;
+    engine::Node* layer = mahjong ? static_cast<engine::Node*>(m->m_stageBtnLayer_mh) : m->m_stageBtnLayer;
+    if (!view || !layer) return nullptr;
+    const engine::Rect box = view->getWorldBoundingBox();
+    const float low = box.getMinY() + 60.f, high = box.getMaxY() - 60.f;
+    for (int i = 0; i < 400; ++i) {
+        auto* button = dynamic_cast<TouchSprite*>(layer->getChildByTag(index));
+        const float y = button ? centreOf(button).y
+                               : layer->convertToWorldSpace(engine::Vec2(static_cast<float>(stagemap::buttonX(index)),
+                                                                         static_cast<float>(stagemap::buttonY(index))))
+                                     .y;
+        if (button && y >= low && y <= high) return button;
+        const float dy = y > high ? -std::min(300.f, y - high + 40.f) : std::min(300.f, low - y + 40.f);
+        const engine::Vec2 a(box.getMidX() + 150.f, box.getMidY() - dy / 2);
+        host.touches(engine::TouchPhase::BEGAN, {{0, a}});
+        for (int k = 1; k <= 10; ++k) {
+            host.touches(engine::TouchPhase::MOVED, {{0, a + engine::Vec2(0, dy * k / 10.f)}});
+            host.frame();
+        }
+        host.touches(engine::TouchPhase::ENDED, {{0, a + engine::Vec2(0, dy)}});
+        frames(0.5);
+        if (host.shouldStop()) return nullptr;
+    }
+    return nullptr;
+}
+
+int PlayThrough::startFromMenu() {
+    MenuScene* m = menu();
+    const bool mahjong = play.game == PlayGame::Mahjong;
+    AppManager* app = AppManager::peekAppManager();
+    if (play.mode == PlayMode::Versus) {
+        if (!shown(m->m_multiBtn)) return fail("the menu shows no versus button");
+        out() << "menu: tapped multiBtn\n";
+        tapNode(m->m_multiBtn);
+        return kExitOk;
+    }
+    if (play.mode == PlayMode::Arcade) {
+        if (play.stage != 1) out() << "menu: arcade starts at its first board; --stage " << play.stage << " not used\n";
+        if (!shown(m->m_arcadeBtn)) return fail("the menu shows no arcade button");
+        out() << "menu: tapped arcadeBtn\n";
+        tapNode(m->m_arcadeBtn);
+        return kExitOk;
+    }
+    if (!showMap(m, mahjong)) return fail("the menu does not show the map of the game");
+    const int count = app ? (mahjong ? app->m_stageCount_mh : app->m_stageCount) : 0;
+    if (play.stage > count)
+        return fail("the menu's map has no button for stage " + std::to_string(play.stage) + " (it holds " +
+                    std::to_string(count) + " stages)");
+    TouchSprite* button = scrollTo(m, mahjong, play.stage - 1);
+    if (!button) return fail("the map could not be scrolled to stage " + std::to_string(play.stage));
+    out() << "menu: tapped stage " << play.stage << "\n";
+    tapNode(button);
+    return kExitOk;
+}
+
+template <class Game>
+int PlayThrough::run() {
+    using Scene = typename Game::Scene;
+    using Solver = typename Game::Solver;
+    if (!reachMenu("after the launch")) return fail("the launch did not reach the menu");
+    AppManager* app = AppManager::peekAppManager();
+    if (!app) return fail("the game's manager is gone");
+    out() << Game::kName << " " << modeName(play.mode) << ", stage " << play.stage << "\n";
+    out() << "saved progress: " << progressLine(app, play.game, play.mode, play.stage) << "\n";
+    const long long savesBefore = saveIndex();
+    closeMenuPopups();
+    // The deal draws from the game's random source, seeded from the clock at the launch: seeded
+    // again per stage and mode, so a run deals the same board every time.
+    tnutils::srand(static_cast<unsigned>(play.stage * 7919 + static_cast<int>(play.mode)));
+    if (int code = startFromMenu()) return code;
+
+    Scene* scene = nullptr;
+    if (play.mode == PlayMode::Versus) {
+        // The lobby searches, then shows the opponent it found or the computer's made-up one.
+        if (frameUntil([&] { return shown(menu() ? menu()->m_multiPop : nullptr); }, 5.0))
+            out() << "lobby: " << shownLabels(menu()->m_multiPop) << "\n";
+        std::string shownNow;
+        frameUntil([&] {
+            MenuScene* m = menu();
+            if (!m || !shown(m->m_multiPop)) return true;
+            const std::string labels = shownLabels(m->m_multiPop);
+            if (labels != shownNow && !shownNow.empty()) out() << "lobby: " << labels << "\n";
+            shownNow = labels;
+            return false;
+        }, 60.0);
+    }
+    if (!frameUntil([&] {
+            scene = findLayer<Scene>(runningScene());
+            return scene && scene->m_bEntered && scene->m_solver;
+        }, play.mode == PlayMode::Versus ? 60.0 : 20.0)) {
+        SaveDataBase* model = play.game == PlayGame::Mahjong ? static_cast<SaveDataBase*>(app->m_saveData_mh)
+                                                             : static_cast<SaveDataBase*>(app->m_saveData);
+        if (play.mode == PlayMode::Stage && play.stage > 1 && !model->getSingleStageLocked(0, 0, play.stage - 1))
+            return fail("stage " + std::to_string(play.stage) +
+                        " is locked in the saved progress; the menu does not start it");
+        return fail("the play screen did not come after the menu's tap");
+    }
+    Solver* s = scene->m_solver;
+    out() << "play screen shown\n";
+
+    bool started = false;
+    double lastMove = -1.0, offerSince = -1.0, nextOfferAction = 0.0, finalSince = -1.0, nextPopupTap = 0.0;
+    int offerActions = 0, popupTaps = 0;
+    TouchSprite* lastPopupButton = nullptr;
+    int starsShown = -1;
+    bool resultRead = false;
+    std::string tutorialPage;
+    int tutorialTaps = 0;
+    while (!host.shouldStop()) {
+        host.frame();
+        if (findLayer<Scene>(runningScene()) != scene) break;  // the screen has gone: back to the menu
+        // HUD stars as they are lost.
+        const int nowStars = shownCount(Game::stars(*scene), 3);
+        if (starsShown >= 0 && nowStars < starsShown)
+            out() << "HUD: a star lost, " << nowStars << " shown\n";
+        if (nowStars >= 0) starsShown = nowStars;
+        // The tutorial is read page by page.
+        if (engine::Node* tutorial = scene->m_tutorialLayer; shown(tutorial)) {
+            // Its buttons page on; a page its button does not turn is skipped by the back key.
+            const std::string page = shownLabels(tutorial);
+            tutorialTaps = page == tutorialPage ? tutorialTaps + 1 : 0;
+            tutorialPage = page;
+            TouchSprite* b = shownButton(tutorial, {"Next", "next", "Close", "close", "End", "end"});
+            if (b && tutorialTaps < 2) {
+                out() << "tutorial: tapped " << b->getName() << "\n";
+                tapNode(b);
+            } else {
+                out() << "tutorial: back key\n";
+                backKey();
+            }
+            frames(0.5);
+            continue;
+        }
+        if (!started && s->state == Solver::kPlay && s->canUserInput()) {
+            started = true;
+            out() << "HUD: " << shownLabels(hud(*scene)) << "\n";
+            out() << "play starts, " << s->remaining << " tiles\n" << Game::board(*s);
+        }
+        // The continue offer: its buttons, or the back key where the screen shows none.
+        if (Game::isOffer(*s)) {
+            const double now = host.hostTime();
+            if (offerSince < 0) {
+                offerSince = now;
+                offerActions = 0;
+                nextOfferAction = now + 1.0;  // the offer is up a moment before it is answered
+            }
+            if (now < nextOfferAction) continue;
+            engine::Node* layer = Game::offerLayer(*scene);
+            const char* what = Game::offerWhat(*s);
+            const std::vector<std::string> decline = {"GiveUp", "Exit", "exit", "Close", "close"};
+            if (shown(layer) && offerActions < 3) {
+                TouchSprite* b = nullptr;
+                if (play.cont == PlayOptions::Continue::Gold && offerActions == 0)
+                    b = shownButton(layer, {"ByGold", "Gold", "gold"});
+                else if (play.cont == PlayOptions::Continue::Video && offerActions == 0)
+                    b = shownButton(layer, {"VideoBtn", "Video", "video"});
+                if (!b && play.cont != PlayOptions::Continue::Decline && offerActions == 0)
+                    out() << what << ": the offer shows no button to continue with; declined\n";
+                if (!b) b = shownButton(layer, decline);
+                if (b) {
+                    out() << what << ": tapped " << b->getName() << "\n";
+                    tapNode(b);
+                } else {
+                    out() << what << ": the offer shows no button to decline with; back key\n";
+                    backKey();
+                }
+                ++offerActions;
+                nextOfferAction = now + 3.0;  // the answer takes its time (a video, the reward)
+            } else if (now - offerSince > 6.0 || offerActions >= 3) {
+                // No offer panel (or none that answers): the engine's own decline.
+                out() << what << ": continue declined (no offer on this screen answered; the engine's end taken)\n";
+                s->endGame(false, false);
+                nextOfferAction = now + 1.0;
+            }
+            continue;
+        }
+        offerSince = -1.0;
+        if (s->state == Solver::kFinal) {
+            if (finalSince < 0) {
+                finalSince = host.hostTime();
+                result.finished = true;
+                result.outcome = Game::outcome(*s);
+                result.score = s->score;
+                result.stars = s->stars;
+                result.remaining = s->remaining;
+                result.oppRemaining = s->oppRemaining;
+                out() << "HUD: " << shownLabels(hud(*scene)) << "\n";
+                out() << "result: " << result.outcome << "\n"
+                      << "score: " << result.score << "\n"
+                      << "stars: " << result.stars << "\n"
+                      << "pairs tapped: " << result.pairsTapped << "\n"
+                      << "tiles left: " << result.remaining << "\n";
+                if (play.mode == PlayMode::Versus) out() << "opponent tiles left: " << result.oppRemaining << "\n";
+            }
+            // The treasure chest and the stage-clear gift open over the result: their buttons, and
+            // the back key for a popup whose button takes no tap.
+            if (TouchSprite* b = shownButton(scene, {"treasureOpenBtn", "treasureGetBtn", "giftOkBtn"})) {
+                if (host.hostTime() >= nextPopupTap) {
+                    popupTaps = b == lastPopupButton ? popupTaps + 1 : 0;
+                    lastPopupButton = b;
+                    if (popupTaps < 2) {
+                        out() << "popup: tapped " << b->getName() << "\n";
+                        tapNode(b);
+                    } else {
+                        out() << "popup: " << b->getName() << " took no tap; back key\n";
+                        backKey();
+                    }
+                    nextPopupTap = host.hostTime() + 1.0;
+                    finalSince = std::max(finalSince, host.hostTime() - 2.0);  // the result is read after it
+                }
+                continue;
+            }
+            if (engine::Node* r = scene->m_resultLayer; shown(r)) {
+                if (!resultRead && host.hostTime() - finalSince > 3.0) {
+                    resultRead = true;
+                    engine::Node* stars[3] = {scene->m_resultStar[0], scene->m_resultStar[1], scene->m_resultStar[2]};
+                    out() << "result screen: stars " << shownCount(stars, 3) << ", " << shownLabels(r) << "\n";
+                    if (TouchSprite* b = shownButton(r, {"menu", "Menu"})) {
+                        out() << "result screen: tapped " << b->getName() << "\n";
+                        tapNode(b);
+                        continue;
+                    }
+                }
+            }
+            if (host.hostTime() - finalSince > 4.0) {
+                if (!resultRead) out() << "result screen: not shown by this screen yet; back key to the menu\n";
+                backKey();
+                finalSince = host.hostTime();  // once more after a while if the key did nothing
+                resultRead = true;
+            }
+            continue;
+        }
+        const bool inPlay = s->state == Solver::kPlay && s->canUserInput() && s->removingList.empty() &&
+                            s->remaining > 0 && scene->isTouchSwitchOn();
+        if (inPlay && host.hostTime() - lastMove + 1e-9 >= kMoveInterval) {
+            if (!s->getHint() || !s->hintTile1 || !s->hintTile2) continue;  // the engine shuffles or ends
+            const int before = s->remaining;
+            std::string line;
+            Game::tapPair(host, *s, line);
+            if (s->remaining != before - 2) return fail("the taps on the hinted " + line + " did not remove it");
+            lastMove = host.hostTime();
+            ++result.pairsTapped;
+            out() << "move " << result.pairsTapped << ": " << line << ", " << s->remaining << " tiles left\n"
+                  << Game::board(*s);
+            out().flush();
+        }
+        host.progress(std::to_string(result.pairsTapped) + " pairs, " + std::to_string(s->remaining) + " tiles left");
+    }
+    if (interrupted()) {
+        host.err() << "game_host: interrupted after " << host.hostTime() << " s\n";
+        out() << "result: interrupted\n";
+        return kExitInterrupted;
+    }
+    if (!result.finished) {
+        out() << "result: not finished after " << host.hostTime() << " s\n";
+        return kExitRunFailed;
+    }
+    if (!reachMenu("after the result")) return fail("the game did not come back to the menu after the result");
+    app = AppManager::peekAppManager();
+    result.saves = static_cast<int>(saveIndex() - savesBefore);
+    out() << "save requests: " << result.saves << "\n"
+          << "progress now: " << progressLine(app, play.game, play.mode, play.stage) << "\n";
+    out().flush();
+    return kExitOk;
+}
+
+}  // namespace
+
+bool playsThroughMenu(const PlayOptions& play) {
+    if (play.mode == PlayMode::Stage) return true;
+    // Versus: the menu's lobby plays Mahjong; its computer opponent comes after 15 s alone in a
+    // room of the realtime service, so it needs one (--realtime).
+    if (play.mode == PlayMode::Versus) return play.game == PlayGame::Mahjong && play.ai && play.lobby;
+    // The menu's arcade button starts the Mahjong arcade; versus comes with the lobby.
+    return play.mode == PlayMode::Arcade && play.game == PlayGame::Mahjong;
+}
+
+int runPlayThrough(Host& host, const PlayOptions& play, const GameEntry& entry, PlayResult& result) {
+    std::string why;
+    host.noteUnreadableSaves();
+    if (!entry.start(why)) {
+        host.err() << "game_host: " << why << "\n";
+        entry.stop();
+        host.tearDown();
+        return kExitRunFailed;
+    }
+    host.reportUnreadableSaves();
+    PlayThrough p(host, play, result);
+    int code = play.game == PlayGame::Mahjong ? p.run<MahjongGame>() : p.run<ShisenGame>();
+    code = host.finishRun(code);
+    entry.stop();
+    host.tearDown();
+    return code;
+}
+
+}  // namespace host
