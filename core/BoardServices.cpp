@@ -35,6 +35,10 @@ template <class S>
 void CoreServicesBase<S>::addMyInfoLose(int n) {
     if (m->m_myInfo) m->m_myInfo->m_lose += n;
 }
+template <class S>
+void CoreServicesBase<S>::sendMyWinLose() {
+    m->sendMyWinLose();
+}
 
 // Every save writes both progress files.
 template <class S>

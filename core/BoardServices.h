@@ -22,6 +22,8 @@ public:
     void setReviewPlayCnt(int n) override;
     void addMyInfoWin(int n) override;
     void addMyInfoLose(int n) override;
+    // The versus end bookkeeping's updated record to the opponent.
+    void sendMyWinLose() override;
 
     void saveSaveData() override;
     long long getSingleStageScore(int m, int l, int s) override;

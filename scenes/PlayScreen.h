@@ -12,9 +12,12 @@
 #include "bridge/JavaCalls.h"
 #include "bridge/TnPlayGameMessage.h"
 #include "core/AppManager.h"
+#include "core/LoadingLayer.h"
 #include "core/SaveData_mh.h"
 #include "engine/Label.h"
+#include "foundation/PopLayer.h"
 #include "foundation/TouchSprite.h"
+#include "foundation/tnutils.h"
 #include "scenes/mahjong/TurnEndRecord.h"
 
 namespace playscreen {
@@ -46,6 +49,17 @@ inline bool spendFullAdOnExit(bool invitedInPlay, bool reviewHandled) {
     if (app == nullptr || invitedInPlay) return false;
     if (app->m_bInvited || app->m_bLoginInvited || app->m_bResearchMatch) return false;
     if (!reviewHandled || app->getFullAdPoint() < 2) return false;
+    app->setFullAdPoint(0);
+    showFullAd();
+    return true;
+}
+
+// The interstitial before a restart from a result: shown once two points were collected and
+// the review prompt was handled; the points are then spent. True when it was shown (the
+// caller restarts 0.5 s later, without awaiting the ad).
+inline bool spendFullAdBeforeRestart(bool reviewHandled) {
+    AppManager* app = AppManager::peekAppManager();
+    if (app == nullptr || !reviewHandled || app->getFullAdPoint() < 2) return false;
     app->setFullAdPoint(0);
     showFullAd();
     return true;
@@ -139,20 +153,40 @@ void sendGameEndWait(Screen& screen, int result) {
     }
 }
 
-// The flag picture of a country text: "country/<code>.webp" for 1 to 8 ASCII letters (lower-cased),
-// "country/none.webp" for anything else, so that no outside text steers the path.
-inline std::string countryFlagFile(const std::string& country) {
-    std::string code;
-    bool ok = !country.empty() && country.size() <= 8;
-    for (char c : country) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c < 'a' || c > 'z') {
-            ok = false;
-            break;
-        }
-        code += c;
+// Versus give-up question over the running game: yes leaves through `yes` on the screen, no
+// just closes the question.
+inline void openGiveUpPopup(TnLayer* screen, SEL_PopLayerFunc yes) {
+    PopLayer* pop = PopLayer::create();
+    if (pop == nullptr) return;
+    AppManager* app = AppManager::peekAppManager();
+    std::string text = app ? app->getstringDataStr("gamegiveup") : std::string();
+    tnutils::ReplaceString(text, "|", "\n");
+    pop->setName("giveUpPop");
+    pop->hide_Back_Btn();
+    pop->setMessage(text.c_str());
+    const float w = pop->m_panel ? pop->m_panel->getContentSize().width : 0.f;
+    pop->addYesBtnFrame("common/mh/btn_yes.webp", w * 0.75f, 82, screen, yes);
+    pop->addNoBtnFrame("common/mh/btn_no.webp", w * 0.25f, 82, pop, poplayer_selector(PopLayer::OnClick_Hide_End));
+    if (pop->m_panel) {
+        pop->m_panel->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+        pop->m_panel->setPosition(360, 640);
     }
-    return "country/" + (ok ? code : std::string("none")) + ".webp";
+    pop->setMessagePositionY(0.5f);
+    pop->setMessageColor(0, 0, 0);
+    screen->addLayer(pop, true, 0);
+}
+
+// The versus pause ran out: the player is told, leaves the match and goes to the menu. Runs on
+// the pause popup, which may be off the stage while the app is in the background.
+template <class Screen>
+void versusPauseExpired(TnLayer* popup, Screen* owner) {
+    AppManager* app = AppManager::peekAppManager();
+    if (app) toast(app->getstringDataStr("pausegametimeerror").c_str());
+    Json::Value leave(Json::objectValue);
+    leave["cmd"] = "leavematch";
+    tnPlayGameMessage(leave);
+    if (owner) owner->setTouchSwitch(false);
+    if (app && app->m_loadingLayer) app->m_loadingLayer->loadScene(popup, LOADING_MENU);
 }
 
 }  // namespace playscreen

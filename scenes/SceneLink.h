@@ -31,6 +31,7 @@ protected:
     // back.
     template <class Layer>
     static Layer* addToScene(engine::Scene* scene, Layer* layer) {
+        if (layer == nullptr) return nullptr;
         if (!layer->init()) {
             delete layer;
             return nullptr;

@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "foundation/PopLayer.h"
 #include "foundation/tnutils.h"
+#include "scenes/PlayScreen.h"
 #include "scenes/mahjong/PlayScene_mh.h"
 #include "scenes/mahjong/ScreenRows_mh.h"
 
@@ -257,13 +258,7 @@ void PauseLayer_mh::gameRetry() {
 void PauseLayer_mh::pauseCheckTimer(float) {
     unschedule(ENGINE_TIMER(PauseLayer_mh::pauseCheckTimer));
     if (PlayScene_mh::m_gamemode != 1) return;
-    AppManager* app = AppManager::peekAppManager();
-    if (app) toast(app->getstringDataStr("pausegametimeerror").c_str());
-    Json::Value leave(Json::objectValue);
-    leave["cmd"] = "leavematch";
-    tnPlayGameMessage(leave);
-    if (m_owner) m_owner->setTouchSwitch(false);
-    if (app && app->m_loadingLayer) app->m_loadingLayer->loadScene(this, LOADING_MENU);
+    playscreen::versusPauseExpired(this, m_owner);
 }
 
 void PauseLayer_mh::pauseEndTimer(float) {

@@ -19,6 +19,7 @@
 #include "scenes/PlayScreen.h"
 #include "scenes/mahjong/PauseLayer_mh.h"
 #include "scenes/mahjong/TurnEndRecord.h"
+#include "scenes/shop/ShopScene_mh.h"
 
 int PlayScene_mh::m_gamemode = 0;
 int PlayScene_mh::m_stageIdx = 0;
@@ -42,7 +43,7 @@ const char* const kBackgroundTracks[5] = {"mh/snd02.wav", "mh/snd26.wav", "mh/sn
 }  // namespace
 
 // Fields only: a bare scene (the engine's tests) never reaches the manager.
-PlayScene_mh::PlayScene_mh()
+PlayScene_mh::PlayScene_mh(bool screen)
     : m_bgmIndex(0), m_bMyLeft(false), m_bOppLeft(false), m_bShopBuilt(false), m_bShopShown(false),
       m_myWinsAtStart(0), m_oppWinsAtStart(0), m_linkRating(4), m_missedPings(0), m_bPingAnswered(true),
       m_pingSentMs(0), m_itemBuyKind(0), m_treasureIndex(0), m_lastTurnIndex(0), m_tutorialPage(0),
@@ -64,18 +65,18 @@ PlayScene_mh::PlayScene_mh()
       m_itemBuyGoldLabel(nullptr), m_resultVideoHot(nullptr), m_resultHotBanner(nullptr),
       m_continueVideoHot(nullptr), m_continueHotBanner(nullptr), m_resultVideoBtn(nullptr),
       m_resultVideoAni(nullptr), m_continueVideoBtn(nullptr), m_continueGoldVideoBtn(nullptr),
-      m_bConstructed(false), m_bLeaveOnEntry(false) {}
+      m_bConstructed(false), m_bScreen(screen), m_bLeaveOnEntry(false) {}
 
 engine::Scene* PlayScene_mh::scene() {
     engine::Scene* s = engine::Scene::create();
-    if (PlayScene_mh* layer = addToScene(s, new (std::nothrow) PlayScene_mh())) layer->joinListeners();
+    if (PlayScene_mh* layer = addToScene(s, new (std::nothrow) PlayScene_mh(true))) layer->joinListeners();
     playscreen::markPlayActive();
     return s;
 }
 
 bool PlayScene_mh::init() {
-    // The engine's own tests and benchmarks drive a bare scene without a manager.
-    if (AppManager::peekAppManager() == nullptr) return TnLayer::init();
+    // A bare scene (or one without a manager) stays the plain layer the engine's tests drive.
+    if (!m_bScreen || AppManager::peekAppManager() == nullptr) return TnLayer::init();
     construct();
     return buildScreen();
 }
@@ -190,9 +191,10 @@ PlayScene_mh::~PlayScene_mh() {
     if (m_bConstructed && m_gamemode == 1) playscreen::endPlay(true);
     if (m_countAnimator) m_countAnimator->destroy();
     if (m_solver) m_solver->release();
+    freeMiniBoardTags();
     delete m_oppBoardTiles;
     delete m_myBoardTiles;
-    if (m_shop) m_shop->release();
+    if (m_shop) m_shop->release();  // its own destructor stops its poll
     if (m_bConstructed && app) {
         engine::SpriteFrameCache::getInstance()->removeSheet(tileSheet(app->m_saveData_mh));
         app->cleanupCache();
@@ -232,11 +234,3 @@ void PlayScene_mh::removeObject(engine::Node* node) {
     node->stopAllActions();
     node->removeFromParentAndCleanup(true);
 }
-
-// ---- the in-play economy: availability and purchases ----
-
-void PlayScene_mh::onPurchasedEnd(std::string) {
-    playscreen::showGold({m_continueGoldLabel, m_resultGoldLabel, m_itemBuyGoldLabel});
-}
-void PlayScene_mh::onChangeState(bool) {}
-void PlayScene_mh::onReward(int) {}

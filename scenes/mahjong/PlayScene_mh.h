@@ -3,12 +3,12 @@
 // its board engine and drives it every frame; the engine calls back to show overlays, refresh
 // the HUD and start the game.
 //
-// Construction seam: the board engine's tests and benchmarks construct a bare scene with no
-// manager and an engine of their own, and override the virtual engine calls. The constructor
-// therefore only sets fields; everything that needs the manager (saves, the tile sheet, the
-// animator, the opponent record, the tick, the engine itself and the screen) happens in init(),
-// which the factory calls. A bare scene stays valid for the engine and its destructor needs no
-// manager.
+// Construction seam, as in the Shisen-sho twin: the factory `scene()` makes the real screen,
+// whose init() does everything that needs the manager (saves, the tile sheet, the animator, the
+// opponent record, the tick, the engine itself and the screen). A plain `new PlayScene_mh()`
+// holds fields only and its init() sets up the bare layer: the board engine's tests, the
+// benchmarks and the host's stand-in give it their nodes and engine and override the virtual
+// engine calls. A bare scene needs no manager, and its destructor none either.
 
 #include <json/json.h>
 
@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "core/TnPlayGameListener.h"
+#include "foundation/PopLayer.h"
 #include "foundation/TnLayer.h"
 #include "foundation/TouchSprite.h"
 #include "scenes/SceneLink.h"
+#include "scenes/shop/ShopOwner.h"
 
 namespace engine {
 class Label;
@@ -31,12 +33,18 @@ class SkeletonNode;
 }
 }  // namespace engine
 class PauseLayer_mh;
+class ShopScene_mh;
+class TiledSprite;
 class PopLayer;
 class ProgressTimerProc;
 class StageSolver_mh;
 class TNZoomScrollView;
 
-class PlayScene_mh : public TnLayer, public SceneLink, public RewardListener, public PurchasedListener {
+class PlayScene_mh : public TnLayer,
+                     public SceneLink,
+                     public RewardListener,
+                     public PurchasedListener,
+                     public ShopOwner {
 public:
     // Play selection, written by the menu before the screen is loaded.
     static int m_gamemode;  // 0 stage, 1 versus, 2 arcade
@@ -48,7 +56,7 @@ public:
     // fails to build is deleted and nothing is registered. The play-active flag is set either way.
     static engine::Scene* scene();
 
-    PlayScene_mh();
+    explicit PlayScene_mh(bool screen = false);
     ~PlayScene_mh() override;
 
     // The construction work and the screen build. Without a manager: the bare layer only.
@@ -192,6 +200,87 @@ public:
     bool OnClick_multiresult_menu(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
     bool OnClick_multiresult_retry(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
 
+    // ---- results, items, continue offers, the in-play shop, treasure and the stage-clear gift ----
+    void OnClick_playerresult_retry_fullad_timer(float dt);
+    void OnClick_playerresult_next_fullad_timer(float dt);
+    void showStarAniNormal(engine::Node* star);
+    void showStarAniEnd(engine::Node* star);
+    void showItemBuyLayer(int kind);
+    void hideItemBuyLayer();
+    void multiContinueByNoGoldGameOver();
+    void showRewardPop();
+    void onClickReward();
+    void noGoldEnd();
+    void closeShop() override;
+    void purchaseBuyTimer(float dt);
+    void purchaseSuccess(int pack);
+    void purchaseFail(int pack);
+    void show_treasure();
+    void open_treasure();
+    void get_treasure();
+    void close_treasure();
+    bool OnClick_treasure_exit(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
+    void OnClick_treasure_close_fullad_timer(float dt);
+    void showStageClearGiftPop();
+    void hideStageClearGiftPop();
+    bool onClick_PopStageClearGiftGet(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
+
+    // Result panels.
+    engine::Node* m_resultGoldLayer = nullptr;
+    engine::Node* m_stageResultLayer = nullptr;
+    engine::Node* m_stageClearLayer = nullptr;
+    engine::Node* m_stageFailLayer = nullptr;
+    engine::Label* m_stageGainLabel = nullptr;
+    engine::skel::SkeletonNode* m_resultStar[3] = {};
+    TouchSprite* m_resultMenuBtn = nullptr;
+    TouchSprite* m_resultRetryBtn = nullptr;
+    TouchSprite* m_resultNextBtn = nullptr;
+    TouchSprite* m_resultShareBtn = nullptr;
+    engine::Node* m_arcadeResultLayer = nullptr;
+    engine::Node* m_arcadeNewMark = nullptr;
+    engine::Label* m_arcadeScoreLabel = nullptr;
+    engine::Label* m_arcadeGainLabel = nullptr;
+    TouchSprite* m_arcadeMenuBtn = nullptr;
+    TouchSprite* m_arcadeRetryBtn = nullptr;
+    engine::Node* m_multiResultLayer = nullptr;
+    engine::Node* m_multiEmptyLayer = nullptr;
+    engine::Node* m_multiWinLayer = nullptr;
+    engine::Node* m_multiLoseLayer = nullptr;
+    engine::Label* m_multiGainLabel = nullptr;
+    TouchSprite* m_multiRetryBtn = nullptr;
+    // Item-buy popup.
+    TiledSprite* m_itemBuyPicture = nullptr;
+    engine::Label* m_itemBuyCountLabel = nullptr;
+    engine::Label* m_itemBuyText = nullptr;
+    engine::Label* m_itemBuyPriceLabel = nullptr;
+    // Continue offer.
+    engine::Label* m_continueStockLabel = nullptr;
+    engine::Label* m_continueText = nullptr;
+    TouchSprite* m_continueItemBtn = nullptr;
+    TouchSprite* m_continueGoldBtn = nullptr;
+    engine::Label* m_continuePriceLabel = nullptr;
+    // Treasure.
+    engine::Label* m_treasureText = nullptr;
+    engine::skel::SkeletonNode* m_treasureIdleAni = nullptr;
+    engine::skel::SkeletonNode* m_treasureOpenAni = nullptr;
+    engine::Node* m_treasureGoldIcon = nullptr;
+    engine::Node* m_treasureHintIcon = nullptr;
+    engine::Node* m_treasureShuffleIcon = nullptr;
+    engine::Node* m_treasureBombIcon = nullptr;
+    engine::Label* m_treasureGoldLabel = nullptr;
+    engine::Label* m_treasureHintLabel = nullptr;
+    engine::Label* m_treasureShuffleLabel = nullptr;
+    engine::Label* m_treasureBombLabel = nullptr;
+    TouchSprite* m_treasureOpenBtn = nullptr;
+    TouchSprite* m_treasureGetBtn = nullptr;
+    // Stage-clear gift popup (m_stageClearGiftPop is its layer).
+    engine::Node* m_giftPanel = nullptr;
+    engine::Node* m_giftBox[4] = {};
+    engine::Sprite* m_giftIcon[4] = {};
+    engine::Label* m_giftCount[4] = {};
+    TouchSprite* m_giftOkBtn = nullptr;
+    engine::skel::SkeletonNode* m_giftFirework[3] = {};
+
     // The 16-byte big-endian versus turn record: "kwpz", record id 1004, remaining tiles (2),
     // action (1: 0 removed, 1 restored), removed-tile count (2), floor, column, row (1 each).
     static void makeTurnEndRecord(int remaining, int removedCount, int floor, int column, int row, int action,
@@ -202,6 +291,54 @@ public:
     void setTouchSwitch(bool on);
     void setKeySwitch(bool on);
     bool isKeySwitchOn() const;
+
+    // ---- versus play (PlayScene_mh_versus.cpp, PlayScene_mh_miniboard.cpp) ----
+    void onMessage(std::string text) override;
+    void onSetData(std::string text) override;
+    void onError(std::string text) override;
+    void onInvited() override;
+    void onErrorEndClicked();
+    void OnClick_Invite_End();
+    void OnClick_Invite_Cancel();
+    void sendMsg_initGameEnd();
+    void sendMsg_TurnEnd_ACk();
+    void sendRetry();
+    void sendMsg_TimeOver();
+    void sendMsg_Pause();
+    void sendMsg_Resume();
+    void sendPingMessage();
+    void checkPingAckMessage();
+    void pingTick(float dt);
+    void onPingErrorEndYesClicked();
+    void onPingErrorEndNoClicked();
+    // The link rating of a ping answered after replyMs: 4 (fast) down to 0.
+    static int linkRatingFor(long long replyMs);
+    bool OnClick_multiresult_research(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
+    void multi_result_goMenu();
+    void mulit_result_goRetry();
+    void mulit_result_goResearch();
+    void OnClick_mulit_result_goResearch_timer(float dt);
+    void setOppRetryCheckTimer(float dt);
+    void setMyRetry(bool retry);
+    void setGiveup(bool gaveUp);
+    void setMyGiveup();
+    void setTimeOver();
+    void showOppWaitEffect(float seconds);
+    void addOppBlockSprite(int floor, int row, int column);
+    void removeMultiMyAllBlock();
+    void removeOppAllBlock();
+    void removeMultiMypBlock(engine::Node* tile);
+    void removeOppBlock(engine::Node* tile);
+    // The reactions to the opponent's messages, in the order "cmd" is tested; a null reaction
+    // means the message is taken and ignored.
+    struct VersusReaction {
+        const char* cmd;
+        void (*react)(PlayScene_mh&, const Json::Value&);
+    };
+    static const VersusReaction* versusReactions(int* count);
+    // This scene's match is over (left, or ended by a room event): the transport's later report
+    // of the same connection's end shows nothing more.
+    bool m_bMatchOver = false;
 
     std::string typeNameForTests() const override { return "PlayScene_mh"; }
 
@@ -229,7 +366,7 @@ public:
     std::vector<engine::Node*>* m_myBoardTiles;
     StageSolver_mh* m_solver;
     PauseLayer_mh* m_pauseLayer;
-    TnLayer* m_shop;  // the in-play shop, made on first need by the in-play economy
+    ShopScene_mh* m_shop;  // the in-play shop, made on first need
     float m_hotTimeClock;
     int m_videoHotSnapshot;
     float m_rewardCooldown;
@@ -320,9 +457,33 @@ private:
     void playBackground();
     void openVersusGiveUp();
     void runTutorialBuilder(int stageNumber);
+    void bindEconomyNodes(const std::map<std::string, engine::Node*>& nodes);
+    // Gold (Mahjong app data (0, 1)) and its change, saved by the callers.
+    int gold() const;
+    void addGold(int amount);
+    // Retry and next: the full-screen ad first when it is due, then the restart.
+    void restartAfterResult(bool next);
+    void continueWithGold(bool orShop);
+    // versus play
+    void onOppSaveData(const Json::Value& message);
+    void onInitGame(const Json::Value& message, bool offer);
+    bool loadVersusMap(int map);
+    void onOppTurn(const Json::Value& message);
+    void onOppEnd(const Json::Value& message);
+    void onOppEndWait(const Json::Value& message);
+    void showVersusPopup(const char* name, const std::string& text, SEL_PopLayerFunc ok);
+    bool multiResultClick(tagCLICK_EVENT_ID event, bool inside, void (PlayScene_mh::*then)());
+    void leaveMatchCommand();
+    void fillMiniBoard(engine::Node* board, std::vector<engine::Node*>* list);
+    void freeMiniBoardTags();
 
     // Set once the manager-side construction ran (a bare scene never sets it).
     bool m_bConstructed;
+    bool m_bScreen;  // made by the factory: init() builds the screen
     // A set-up that dealt nothing while the screen was being built: leave once it is shown.
     bool m_bLeaveOnEntry;
 };
+
+// Two versus message texts ordered by their "ti" member (missing: 0); true when either text does
+// not parse.
+bool CompareTickIncSort(const std::string& a, const std::string& b);

@@ -16,6 +16,7 @@
 #include "scenes/PlayScreen.h"
 #include "scenes/mahjong/PauseLayer_mh.h"
 #include "scenes/mahjong/PlayScene_mh.h"
+#include "scenes/shop/ShopScene_mh.h"
 
 namespace {
 
@@ -173,26 +174,7 @@ bool PlayScene_mh::backKey() {
 
 // Versus, back key in play: asked whether to give up; the game runs on behind the question.
 void PlayScene_mh::openVersusGiveUp() {
-    AppManager* app = AppManager::peekAppManager();
-    PopLayer* pop = PopLayer::create();
-    if (pop == nullptr) return;
-    pop->setName("giveUpPop");
-    pop->hide_Back_Btn();
-    std::string text = app ? app->getstringDataStr("gamegiveup") : std::string();
-    tnutils::ReplaceString(text, "|", "\n");
-    pop->setMessage(text.c_str());
-    const float w = pop->m_panel ? pop->m_panel->getContentSize().width : 0.f;
-    pop->addYesBtnFrame("common/mh/btn_yes.webp", w * 0.75f, 82, this,
-                        static_cast<SEL_PopLayerFunc>(&PlayScene_mh::OnClick_Pause_GoMenu));
-    pop->addNoBtnFrame("common/mh/btn_no.webp", w * 0.25f, 82, pop,
-                       static_cast<SEL_PopLayerFunc>(&PopLayer::OnClick_Hide_End));
-    if (pop->m_panel) {
-        pop->m_panel->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
-        pop->m_panel->setPosition(360, 640);
-    }
-    pop->setMessagePositionY(0.5f);
-    pop->setMessageColor(0, 0, 0);
-    addLayer(pop, true, 0);
+    playscreen::openGiveUpPopup(this, poplayer_selector(PlayScene_mh::OnClick_Pause_GoMenu));
 }
 
 // ---- the ways out: each ends in the exit transition, which saves and uploads ----

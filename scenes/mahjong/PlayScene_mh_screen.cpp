@@ -9,7 +9,9 @@
 #include "core/PlayerDataInfo.h"
 #include "core/SaveData_mh.h"
 #include "engine/engine.h"
+#include "foundation/CountryFlag.h"
 #include "foundation/TNZoomScrollView.h"
+#include "foundation/TiledSprite.h"
 #include "scenes/PlayScreen.h"
 #include "scenes/mahjong/PauseLayer_mh.h"
 #include "scenes/mahjong/PlayScene_mh.h"
@@ -87,22 +89,18 @@ const Row kRows[] = {
     {"emptyLayer", nullptr, Kind::Layer, nullptr},
     // 4. the engine's flying-tile effects, placed over the tiles
     {"effectFollowLayer", nullptr, Kind::Layer, nullptr, 0, 0, true, nullptr, 0, 0, 0.f, 0.f},
-    // 5. item purchase
+    // 5. item purchase (the picture strip is made in code)
     {"itemBuyLayer", nullptr, Kind::Layer, nullptr, 0, 0, false},
     {"itemBuyDimmer", "itemBuyLayer", Kind::Dimmer, nullptr, 360, 640},
-    {"itemBuyPanel", "itemBuyLayer", Kind::Frame, "nopolygon/mh/popup_panel.webp", 360, 554},
+    {"itemBuyPanel", "itemBuyLayer", Kind::Frame, "nopolygon/mh/popup_panel.webp", 360, 640},
     {"itemBuyClose", "itemBuyPanel", Kind::Button, "common/mh/btn_close.webp", 544, 524, true, CLICK(OnClick_Item_BuyClose)},
-    {"itemBuyPic0", "itemBuyPanel", Kind::Frame, "game/mh/popup_img_shuffle0.webp", 300, 390},
-    {"itemBuyPic1", "itemBuyPanel", Kind::Frame, "game/mh/popup_img_hint.webp", 300, 390, false},
-    {"itemBuyPic2", "itemBuyPanel", Kind::Frame, "game/mh/popup_img_undo.webp", 300, 390, false},
-    {"itemBuyPic3", "itemBuyPanel", Kind::Frame, "game/mh/popup_img_bomb.webp", 300, 390, false},
-    {"itemBuyCount", "itemBuyPanel", Kind::Font, "fonts/m_num2.fnt", 380, 330},
-    {"itemBuyText", "itemBuyPanel", Kind::Text, "tutor_item_1", 300, 240, true, nullptr, 28, 520},
-    {"itemBuyPriceBtn", "itemBuyPanel", Kind::Button, "common/mh/popup_price_btn.webp", 300, 78, true, CLICK(OnClick_Item_Buy)},
-    {"itemBuyPriceCoin", "itemBuyPriceBtn", Kind::Frame, "common/mh/coin.webp", 40, 40},
-    {"itemBuyPrice", "itemBuyPriceBtn", Kind::Font, "fonts/m_num2.fnt", kCentre, 0},
-    {"itemBuyGoldPanel", "itemBuyLayer", Kind::Frame, "common/mh/coin_panel.webp", 540, 875},
-    {"itemBuyGoldLabel", "itemBuyGoldPanel", Kind::Font, "fonts/m_num2.fnt", kCentre, 0},
+    {"itemBuyCount", "itemBuyPanel", Kind::Font, "fonts/m_num2.fnt", 300, 320},
+    {"itemBuyText", "itemBuyPanel", Kind::Text, "tutor_item_1", 300, 235, true, nullptr, 28, 520},
+    {"itemBuyPriceBtn", "itemBuyPanel", Kind::Button, "common/mh/popup_price_btn.webp", 300, 86, true, CLICK(OnClick_Item_Buy)},
+    {"itemBuyPriceCoin", "itemBuyPriceBtn", Kind::Frame, "common/mh/coin.webp", 46, 55},
+    {"itemBuyPrice", "itemBuyPriceBtn", Kind::Font, "fonts/m_num2.fnt", 220, 55, true, nullptr, 0, 0, 1.f, 0.5f},
+    {"itemBuyGoldPanel", "itemBuyPanel", Kind::Frame, "common/mh/coin_panel.webp", 136, 525},
+    {"itemBuyGoldLabel", "itemBuyGoldPanel", Kind::Font, "fonts/m_num2.fnt", 175, 21, true, nullptr, 0, 0, 1.f, 0.5f},
     // 6. messages
     {"messageLayer", nullptr, Kind::Layer, nullptr, 0, 0, false},
     {"messageDimmer", "messageLayer", Kind::Dimmer, nullptr, 360, 640},
@@ -111,41 +109,47 @@ const Row kRows[] = {
     // 7. no-moves continue offer
     {"continueLayer", nullptr, Kind::Layer, nullptr, 0, 0, false},
     {"continueDimmer", "continueLayer", Kind::Dimmer, nullptr, 360, 640},
-    {"continuePanel", "continueLayer", Kind::Frame, "nopolygon/mh/popup_continue.webp", 360, 554},
-    {"continuePic", "continuePanel", Kind::Frame, "game/mh/popup_img_shuffle1.webp", 300, 390},
-    {"continueCountPanel", "continuePanel", Kind::Frame, "game/mh/item_num_panel.webp", 380, 330},
-    {"continueCount", "continueCountPanel", Kind::Font, "fonts/m_num2.fnt", kCentre, 0},
-    {"continueText", "continuePanel", Kind::Text, "mh_message_failed", 300, 240, true, nullptr, 28, 520},
-    {"continueByItem", "continuePanel", Kind::Button, "common/mh/btn_ok.webp", 300, 78, true,
+    {"continuePanel", "continueLayer", Kind::Frame, "nopolygon/mh/popup_continue.webp", 360, 640},
+    {"continuePic", "continuePanel", Kind::Frame, "game/mh/popup_img_shuffle1.webp", 300, 510},
+    {"continueCountPanel", "continuePic", Kind::Frame, "game/mh/item_num_panel.webp", 120, 10},
+    {"continueCount", "continueCountPanel", Kind::Font, "fonts/m_num2.fnt", 19, 19},
+    {"continueText", "continuePanel", Kind::Text, "mh_message_failed", 300, 380, true, nullptr, 28, 500},
+    {"continueByItem", "continuePanel", Kind::Button, "common/mh/btn_ok.webp", 300, 200, true,
      CLICK(OnClick_gameendnomove_continuebyitem)},
-    {"continueByGold", "continuePanel", Kind::Button, "common/mh/button_ad_ok.webp", 300, 78, true,
+    {"continueByGold", "continuePanel", Kind::Button, "common/mh/button_ad_ok.webp", 300, 200, true,
      CLICK(OnClick_gameendnomove_continuebygold)},
-    {"continueGiveUp", "continuePanel", Kind::Button, "common/mh/btn_close.webp", 544, 524, true,
+    {"continueByGoldCoin", "continueByGold", Kind::Frame, "common/mh/coin.webp", 46, 55},
+    {"continuePrice", "continueByGold", Kind::Font, "fonts/m_num2.fnt", 270, 55},
+    {"continueGiveUp", "continuePanel", Kind::Button, "common/mh/btn_close.webp", 544, 634, true,
      CLICK(OnClick_gameendnomove_exit)},
-    {"continueGoldPanel", "continueLayer", Kind::Frame, "common/mh/coin_panel.webp", 540, 875},
-    {"continueGoldLabel", "continueGoldPanel", Kind::Font, "fonts/m_num2.fnt", kCentre, 0},
-    {"continueVideoBtn", "continueLayer", Kind::FileButton, "ext/mh/button_ad_continue.webp", 360, 98, true,
+    {"continueGoldPanel", "continuePanel", Kind::Frame, "common/mh/coin_panel.webp", 136, 635},
+    {"continueGoldLabel", "continueGoldPanel", Kind::Font, "fonts/m_num2.fnt", 175, 21, true, nullptr, 0, 0, 1.f, 0.5f},
+    {"continueVideoBtn", "continuePanel", Kind::FileButton, "ext/mh/button_ad_continue.webp", 300, 78, true,
      CLICK(onClick_ContinueRewardContinuePop)},
-    {"continueGoldVideoBtn", "continueLayer", Kind::FileButton, "ext/mh/ad_reward_result.webp", 360, 98, false,
+    {"continueGoldVideoBtn", "continuePanel", Kind::FileButton, "ext/mh/ad_reward_result.webp", 300, 78, true,
      CLICK(onClick_ContinueRewardPop)},
-    {"continueVideoHot", "continueVideoBtn", Kind::Frame, "menu/mh/ingame_img_hottime_x2.webp", 20, 80},
+    {"continueVideoHot", "continueGoldVideoBtn", Kind::Frame, "menu/mh/ingame_img_hottime_x2.webp", 360, 95, true,
+     nullptr, 0, 0, 0.f, 0.5f},
     {"continueHotBanner", "continueLayer", Kind::Frame, "common/mh/main_img_hottime.webp", 360, 1080},
     // 8. results: treasure, the three result panels, the gold panel and the reward video
     {"resultLayer", nullptr, Kind::Layer, nullptr, 0, 0, false},
     {"resultDimmer", "resultLayer", Kind::Dimmer, nullptr, 360, 640},
     {"treasureLayer", "resultLayer", Kind::Layer, nullptr, 0, 0, false},
-    {"treasurePanel", "treasureLayer", Kind::Frame, "nopolygon/mh/popup_panel.webp", 360, 554},
-    {"treasureTitle", "treasurePanel", Kind::Frame, "common/mh/popup_txt_treasurebox.webp", 300, 525},
-    {"treasureText", "treasurePanel", Kind::Text, "treasurefind_get", 300, 170, true, nullptr, 28, 520},
-    {"treasureBox", "treasurePanel", Kind::Skeleton, "spine/mahjong", 300, 350},
-    {"treasureLight", "treasurePanel", Kind::Skeleton, "spine/mahjong", 300, 350},
-    {"treasureGiftGold", "treasurePanel", Kind::Frame, "common/mh/coin.webp", 300, 350, false},
-    {"treasureGiftHint", "treasurePanel", Kind::Frame, "common/mh/item_hint.webp", 300, 350, false},
-    {"treasureGiftShuffle", "treasurePanel", Kind::Frame, "common/mh/item_shuffle.webp", 300, 350, false},
-    {"treasureGiftBomb", "treasurePanel", Kind::Frame, "common/mh/item_bomb.webp", 300, 350, false},
-    {"treasureGiftCount", "treasurePanel", Kind::Font, "fonts/m_num1.fnt", 300, 280, false},
-    {"treasureOpen", "treasurePanel", Kind::Button, "common/mh/btn_yes.webp", 300, 78, true, CLICK(OnClick_treasure_open)},
-    {"treasureGet", "treasurePanel", Kind::Button, "common/mh/btn_ok.webp", 300, 78, false, CLICK(OnClick_treasure_get)},
+    {"treasurePanel", "treasureLayer", Kind::Frame, "nopolygon/mh/popup_panel.webp", 360, 640},
+    {"treasureText", "treasurePanel", Kind::Text, "treasurefind_get", 300, 430, true, nullptr, 28, 500},
+    {"treasureIdleAni", "treasurePanel", Kind::Skeleton, "spine/mahjong", 300, 323},
+    {"treasureOpenAni", "treasurePanel", Kind::Skeleton, "spine/mahjong", 300, 323, false},
+    {"treasureGoldIcon", "treasurePanel", Kind::Frame, "common/mh/coin.webp", 300, 310, false},
+    {"treasureHintIcon", "treasurePanel", Kind::Frame, "common/mh/item_hint.webp", 300, 310, false},
+    {"treasureShuffleIcon", "treasurePanel", Kind::Frame, "common/mh/item_shuffle.webp", 300, 310, false},
+    {"treasureBombIcon", "treasurePanel", Kind::Frame, "common/mh/item_bomb.webp", 300, 310, false},
+    {"treasureGoldLabel", "treasureGoldIcon", Kind::Font, "fonts/m_num1.fnt", kCentre, -20},
+    {"treasureHintLabel", "treasureHintIcon", Kind::Font, "fonts/m_num1.fnt", kCentre, -20},
+    {"treasureShuffleLabel", "treasureShuffleIcon", Kind::Font, "fonts/m_num1.fnt", kCentre, -20},
+    {"treasureBombLabel", "treasureBombIcon", Kind::Font, "fonts/m_num1.fnt", kCentre, -20},
+    {"treasureOpenBtn", "treasurePanel", Kind::Button, "common/mh/btn_yes.webp", 300, 90, true, CLICK(OnClick_treasure_open)},
+    {"treasureGetBtn", "treasurePanel", Kind::ButtonAll, "common/mh/btn_ok.webp", 300, 90, false, CLICK(OnClick_treasure_get)},
+    {"treasureTitle", "treasurePanel", Kind::Frame, "common/mh/popup_txt_treasurebox.webp", 320, 525},
     {"resultGoldLayer", "resultLayer", Kind::Frame, "menu/mh/menu_coin_star_panel.webp", 540, 875},
     {"resultGoldCoin", "resultGoldLayer", Kind::Frame, "common/mh/coin.webp", 28, 31},
     {"resultGoldLabel", "resultGoldLayer", Kind::Font, "fonts/m_num2.fnt", 164, 31, true, nullptr, 0, 0, 1.f, 0.5f},
@@ -206,8 +210,9 @@ const Row kRows[] = {
     {"multiLoseCaption", "multiLoseLayer", Kind::Frame, "gameui/mh/result_multi_txt_lose.webp", 300, 360},
     {"resultVideoBtn", "resultLayer", Kind::FileButton, "ext/mh/ad_reward_result.webp", 360, 98, false,
      CLICK(onClick_RewardPop)},
-    {"resultVideoHot", "resultVideoBtn", Kind::Frame, "menu/mh/ingame_img_hottime_x2.webp", 20, 80},
-    {"resultVideoAni", "resultVideoBtn", Kind::Skeleton, "spine/reward", kCentre, 0, false},
+    {"resultVideoHot", "resultVideoBtn", Kind::Frame, "menu/mh/ingame_img_hottime_x2.webp", 360, 95, true, nullptr, 0, 0,
+     0.f, 0.5f},
+    {"resultVideoAni", "resultVideoBtn", Kind::Skeleton, "spine/reward", 264, 79, false},
     {"resultHotBanner", "resultLayer", Kind::Frame, "common/mh/main_img_hottime.webp", 360, 1080},
     // 9. the stage-clear gift popup is made by its own builder, between the results and the effects
     // 10. count-down and free-shuffle notice
@@ -391,6 +396,7 @@ void PlayScene_mh::buildNodes() {
     m_boardContent->addChild(m_tileLayer);
 
     bindNodes(nodes);
+    bindEconomyNodes(nodes);
     buildVersusHud();
     followBoard();  // the flying effects start over the tiles
 }
@@ -486,8 +492,7 @@ void PlayScene_mh::buildVersusHud() {
                   {"oppFlag", app->m_oppInfo, 597, &m_oppFlag, &m_oppMiniBoard}};
     for (Side& side : sides) {
         const std::string country = side.player ? side.player->m_country : std::string();
-        std::string file = playscreen::countryFlagFile(country);
-        if (!engine::FileService::getInstance()->exists(file)) file = "country/none.webp";  // e.g. "com"
+        const std::string file = countryflag::flagPath(country);  // "com" has no picture: none
         engine::Sprite* flag = engine::Sprite::createFromFile(file);
         if (flag == nullptr) flag = engine::Sprite::createFromFile("country/none.webp");
         if (flag == nullptr) flag = engine::Sprite::create();
@@ -522,13 +527,6 @@ void PlayScene_mh::buildVersusHud() {
     }
 }
 
-// The stage-clear gift popup's own content comes with the gift flow; its layer stands here.
-engine::Node* PlayScene_mh::createStageClearGiftPop() {
-    engine::Node* pop = engine::Layer::create();
-    pop->setName("stageClearGiftPop");
-    return pop;
-}
-
 void PlayScene_mh::scrollEvent(engine::Ref*, int eventType) {
     if (eventType == 9) followBoard();
 }
@@ -550,4 +548,73 @@ bool PlayScene_mh::OnClick_stage_back(engine::Ref*, engine::Touch* touch, tagCLI
 bool PlayScene_mh::onClick_BlackBack(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID event, int, bool inside) {
     if (!isTouchSwitchOn() || !inside) return false;
     return event == CLICK_EVENT_BEGAN || event == CLICK_EVENT_MOVED || event == CLICK_EVENT_ENDED;
+}
+
+// The nodes of the results, the item-buy popup, the continue offer and the treasure.
+void PlayScene_mh::bindEconomyNodes(const std::map<std::string, engine::Node*>& nodes) {
+    m_resultGoldLayer = pick<engine::Node>(nodes, "resultGoldLayer");
+    m_stageResultLayer = pick<engine::Node>(nodes, "stageResultLayer");
+    m_stageClearLayer = pick<engine::Node>(nodes, "stageClearLayer");
+    m_stageFailLayer = pick<engine::Node>(nodes, "stageFailLayer");
+    m_stageGainLabel = pick<engine::Label>(nodes, "stageGainLabel");
+    for (int i = 0; i < 3; ++i)
+        m_resultStar[i] = pick<engine::skel::SkeletonNode>(nodes, ("resultStar" + std::to_string(i + 1)).c_str());
+    m_resultMenuBtn = pick<TouchSprite>(nodes, "resultMenuBtn");
+    m_resultRetryBtn = pick<TouchSprite>(nodes, "resultRetryBtn");
+    m_resultNextBtn = pick<TouchSprite>(nodes, "resultNextBtn");
+    m_resultShareBtn = pick<TouchSprite>(nodes, "resultShareBtn");
+    m_arcadeResultLayer = pick<engine::Node>(nodes, "arcadeResultLayer");
+    m_arcadeNewMark = pick<engine::Node>(nodes, "arcadeNewMark");
+    m_arcadeScoreLabel = pick<engine::Label>(nodes, "arcadeScoreLabel");
+    m_arcadeGainLabel = pick<engine::Label>(nodes, "arcadeGainLabel");
+    m_arcadeMenuBtn = pick<TouchSprite>(nodes, "arcadeMenuBtn");
+    m_arcadeRetryBtn = pick<TouchSprite>(nodes, "arcadeRetryBtn");
+    m_multiResultLayer = pick<engine::Node>(nodes, "multiResultLayer");
+    m_multiEmptyLayer = pick<engine::Node>(nodes, "multiEmptyLayer");
+    m_multiWinLayer = pick<engine::Node>(nodes, "multiWinLayer");
+    m_multiLoseLayer = pick<engine::Node>(nodes, "multiLoseLayer");
+    m_multiGainLabel = pick<engine::Label>(nodes, "multiGainLabel");
+    m_multiRetryBtn = pick<TouchSprite>(nodes, "multiRetryBtn");
+
+    // The item-buy picture strip: frame 3 repeats the undo picture.
+    if (engine::Node* panel = pick<engine::Node>(nodes, "itemBuyPanel")) {
+        m_itemBuyPicture = TiledSprite::createWithSpriteFrameName(
+            "game/mh/popup_img_shuffle0.webp", "game/mh/popup_img_hint.webp", "game/mh/popup_img_undo.webp",
+            "game/mh/popup_img_undo.webp", "game/mh/popup_img_bomb.webp", nullptr);
+        if (m_itemBuyPicture) {
+            m_itemBuyPicture->setName("itemBuyPicture");
+            m_itemBuyPicture->setPosition(300, 350);
+            panel->addChild(m_itemBuyPicture);
+        }
+    }
+    m_itemBuyCountLabel = pick<engine::Label>(nodes, "itemBuyCount");
+    m_itemBuyText = pick<engine::Label>(nodes, "itemBuyText");
+    m_itemBuyPriceLabel = pick<engine::Label>(nodes, "itemBuyPrice");
+
+    m_continueStockLabel = pick<engine::Label>(nodes, "continueCount");
+    m_continueText = pick<engine::Label>(nodes, "continueText");
+    m_continueItemBtn = pick<TouchSprite>(nodes, "continueByItem");
+    m_continueGoldBtn = pick<TouchSprite>(nodes, "continueByGold");
+    m_continuePriceLabel = pick<engine::Label>(nodes, "continuePrice");
+    for (TouchSprite* video : {m_continueVideoBtn, m_continueGoldVideoBtn})
+        if (video) video->setEnabled(false);  // until a video is reported ready
+
+    m_treasureText = pick<engine::Label>(nodes, "treasureText");
+    m_treasureIdleAni = pick<engine::skel::SkeletonNode>(nodes, "treasureIdleAni");
+    m_treasureOpenAni = pick<engine::skel::SkeletonNode>(nodes, "treasureOpenAni");
+    m_treasureGoldIcon = pick<engine::Node>(nodes, "treasureGoldIcon");
+    m_treasureHintIcon = pick<engine::Node>(nodes, "treasureHintIcon");
+    m_treasureShuffleIcon = pick<engine::Node>(nodes, "treasureShuffleIcon");
+    m_treasureBombIcon = pick<engine::Node>(nodes, "treasureBombIcon");
+    m_treasureGoldLabel = pick<engine::Label>(nodes, "treasureGoldLabel");
+    m_treasureHintLabel = pick<engine::Label>(nodes, "treasureHintLabel");
+    m_treasureShuffleLabel = pick<engine::Label>(nodes, "treasureShuffleLabel");
+    m_treasureBombLabel = pick<engine::Label>(nodes, "treasureBombLabel");
+    for (engine::Label* label : {m_treasureGoldLabel, m_treasureHintLabel, m_treasureShuffleLabel, m_treasureBombLabel})
+        if (label && label->getParent())  // under its picture
+            label->setPosition(label->getParent()->getContentSize().width / 2, -16);
+    for (engine::Node* icon : {m_treasureGoldIcon, m_treasureHintIcon, m_treasureShuffleIcon, m_treasureBombIcon})
+        if (icon) icon->setCascadeOpacityEnabled(true);
+    m_treasureOpenBtn = pick<TouchSprite>(nodes, "treasureOpenBtn");
+    m_treasureGetBtn = pick<TouchSprite>(nodes, "treasureGetBtn");
 }

@@ -98,9 +98,6 @@ void PlayScene_mh::showEffectLayer(int type, int kind) {
     }
 }
 
-// The no-moves offer shows its layer; its counts, prices and videos come with the continue flow.
-void PlayScene_mh::showContinueOffer() { showObject(m_continueLayer); }
-
 void PlayScene_mh::initGame() {
     if (m_solver == nullptr) return;
     m_solver->initGame();

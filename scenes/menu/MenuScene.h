@@ -9,7 +9,7 @@
 // MenuScene_back.cpp (back key, quit popup, scene touches), MenuScene_panels.cpp (side panels,
 // sign-in, links), MenuScene_popups.cpp (the popup chain, gifts, reward door, cross
 // promotion), MenuScene_shop.cpp (rewarded video, the shop, the store poll),
-// MenuScene_hooks.cpp (the versus lobby's hooks).
+// MenuScene_lobby.cpp (the versus lobby).
 
 #include <string>
 #include <vector>
@@ -27,6 +27,7 @@ class Label;
 class Scene;
 class Sprite;
 }  // namespace engine
+class PlayerDataInfo;
 class SaveDataBase;
 class ShopScene;
 class ShopScene_mh;
@@ -219,16 +220,37 @@ public:
     void onDisAgreeEnd();
     void onClick_DetailView();
 
-    // ---- versus lobby (MenuScene_hooks.cpp) ----
+    // ---- versus lobby (MenuScene_lobby.cpp) ----
     bool onClick_MultiPlayer(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag,
                              bool inside);
     void showMultiUi();
-    void checkGoogleInvite();
+    // True when an invitation was acknowledged.
+    bool checkGoogleInvite();
     void leaveMatch();
     void checkinitGameAckMessage(float dt);
     void doMultiAi(float dt);
     void goMultiGameAi(float dt);
     void goMultiGame(float dt);
+    void createMultiUi();
+    void changeMultiUi();
+    bool onClick_MultiPopClose(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag,
+                               bool inside);
+    void onSetData(std::string text) override;
+    void onMessage(std::string text) override;
+    void onError(std::string text) override;
+    void onLoginInvited() override;
+    void onInvited() override;
+    bool onClick_Invite(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool onClick_InviteView(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag,
+                            bool inside);
+    void hideMultiUi();
+    void multiOppin();
+    void multiOppSearch();
+    // True when, at the first position below the shorter length where the texts differ, a's
+    // character is the larger (signed bytes), and when no position differs.
+    static bool strCompareLeftBig(const char* a, const char* b);
+    // Whether this device makes the versus board, from both players' records.
+    static bool isBoardMaker(const PlayerDataInfo& my, const PlayerDataInfo& opp);
 
     std::string typeNameForTests() const override { return "MenuScene"; }
 
@@ -239,6 +261,8 @@ public:
     engine::Sprite* m_hotTimeBanner;
     float m_hotTimeAcc;
     bool m_bMatchConnected, m_bMultiStarting, m_bOppDataReceived, m_bMyDataAcked;
+    // The lobby left its match: the end report of that connection is not news to the player.
+    bool m_bMatchLeft = false;
     bool m_bLoginRequested;
     int m_afterLoginAction;  // -1 nothing, 0 versus lobby, 1 achievements, 2 leaderboards
     bool m_bMsgPopOpen;
@@ -294,6 +318,8 @@ public:
     engine::Sprite* m_tabOn_mh;
 
 private:
+    bool swipePanel(engine::Node* panel, float openX, float direction, bool open, bool otherOpen,
+                    void (MenuScene::*hide)(), engine::Touch* touch, tagCLICK_EVENT_ID event, bool inside);
     struct BackRule {
         const char* name;
         bool (*when)(MenuScene&);
@@ -344,6 +370,14 @@ private:
     void parkPanel(engine::Node* panel, float x);
     // Starting a versus search (the chain's search again and the sign-in's lobby request).
     void startMatchSearch();
+    // Versus lobby.
+    void openLobbyFromButton();
+    void cancelLobbyTimers();
+    void closeLobby();
+    void showLobbyPopup(const char* name, const std::string& text, float y, float messageY = -1.f);
+    void startVersusGame();
+    void loadVersusPlay(const char* stageFormat, const char* multiplay);
+    bool inviteClick(tagCLICK_EVENT_ID event, bool inside, bool view);
     // The whole part of the shared gold plus `amount` (not saved here).
     void addGold(int amount);
     // One cross-promotion entry: 1 shown, 0 skipped (its picture missing or unreadable).

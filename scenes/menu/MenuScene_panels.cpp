@@ -315,44 +315,22 @@ bool MenuScene::onClick_GplusBlackBack(engine::Ref*, engine::Touch*, tagCLICK_EV
 // ---------------------------------------------------------------- swipes
 
 bool MenuScene::onClick_GplusBack(engine::Ref*, engine::Touch* touch, tagCLICK_EVENT_ID event, int, bool inside) {
-    if (!touchInputOn() || !m_bGplusOpen || m_bMsgPopOpen || m_bGplusMoving || m_bOptionMoving || m_bOptionOpen)
-        return false;
-    if (!inside) {
-        m_gplusPanel->setPositionX(kGplusOpenX);
-        return false;
-    }
-    const engine::Vec2 p = convertTouchToNodeSpace(touch);
-    AppManager* manager = app();
-    const long long now = manager ? manager->m_clockMs : 0;
-    switch (event) {
-    case CLICK_EVENT_BEGAN:
-        m_swipeBeginMs = now;
-        m_touchBegin = p;
-        return true;
-    case CLICK_EVENT_MOVED: {
-        m_touchMove = p;
-        const float d = (p.x - m_touchBegin.x) * kFollow;
-        if (d < -kFollowDeadZone) m_gplusPanel->setPositionX(kGplusOpenX + d);
-        return true;
-    }
-    case CLICK_EVENT_ENDED:
-        if (p.x - m_touchBegin.x < -kSwipeDistance && now - m_swipeBeginMs <= kSwipeMaxMs && m_bGplusOpen) {
-            play("MH_SND_MENU_SIDE_MENU_CLOSE");
-            hideGplus();
-        } else {
-            m_gplusPanel->setPositionX(kGplusOpenX);
-        }
-        return true;
-    default:
-        return false;
-    }
+    return swipePanel(m_gplusPanel, kGplusOpenX, -1.f, m_bGplusOpen, m_bOptionOpen, &MenuScene::hideGplus, touch,
+                      event, inside);
 }
 
 bool MenuScene::onClick_OptionBack(engine::Ref*, engine::Touch* touch, tagCLICK_EVENT_ID event, int, bool inside) {
-    if (!touchInputOn() || !m_bOptionOpen || m_bMsgPopOpen || m_bGplusOpen || m_bGplusMoving || m_bOptionMoving)
-        return false;
+    return swipePanel(m_optionPanel, kOptionOpenX, 1.f, m_bOptionOpen, m_bGplusOpen, &MenuScene::hideOption, touch,
+                      event, inside);
+}
+
+// An open panel follows the finger towards its closing side (direction -1 left, +1 right) and
+// closes on a quick swipe that way; otherwise it springs back.
+bool MenuScene::swipePanel(engine::Node* panel, float openX, float direction, bool open, bool otherOpen,
+                           void (MenuScene::*hide)(), engine::Touch* touch, tagCLICK_EVENT_ID event, bool inside) {
+    if (!touchInputOn() || !open || otherOpen || m_bMsgPopOpen || m_bGplusMoving || m_bOptionMoving) return false;
     if (!inside) {
-        m_optionPanel->setPositionX(kOptionOpenX);
+        panel->setPositionX(openX);
         return false;
     }
     const engine::Vec2 p = convertTouchToNodeSpace(touch);
@@ -366,15 +344,15 @@ bool MenuScene::onClick_OptionBack(engine::Ref*, engine::Touch* touch, tagCLICK_
     case CLICK_EVENT_MOVED: {
         m_touchMove = p;
         const float d = (p.x - m_touchBegin.x) * kFollow;
-        if (d > kFollowDeadZone) m_optionPanel->setPositionX(kOptionOpenX + d);
+        if (d * direction > kFollowDeadZone) panel->setPositionX(openX + d);
         return true;
     }
     case CLICK_EVENT_ENDED:
-        if (p.x - m_touchBegin.x > kSwipeDistance && now - m_swipeBeginMs <= kSwipeMaxMs && m_bOptionOpen) {
+        if ((p.x - m_touchBegin.x) * direction > kSwipeDistance && now - m_swipeBeginMs <= kSwipeMaxMs) {
             play("MH_SND_MENU_SIDE_MENU_CLOSE");
-            hideOption();
+            (this->*hide)();
         } else {
-            m_optionPanel->setPositionX(kOptionOpenX);
+            panel->setPositionX(openX);
         }
         return true;
     default:

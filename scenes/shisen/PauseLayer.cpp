@@ -11,6 +11,7 @@
 #include "foundation/AppLink.h"
 #include "foundation/PopLayer.h"
 #include "foundation/tnutils.h"
+#include "scenes/PlayScreen.h"
 #include "scenes/shisen/PlayScene.h"
 #include "scenes/shisen/PlayScreenParts.h"
 
@@ -255,13 +256,7 @@ void PauseLayer::gameRetry() {
 void PauseLayer::pauseCheckTimer(float) {
     unschedule(ENGINE_TIMER(PauseLayer::pauseCheckTimer));
     if (!versus()) return;
-    AppManager* app = AppManager::peekAppManager();
-    if (app) toast(app->getstringDataStr("pausegametimeerror").c_str());
-    Json::Value leave(Json::objectValue);
-    leave["cmd"] = "leavematch";
-    tnPlayGameMessage(leave);
-    if (m_owner) m_owner->setTouchSwitch(false);
-    if (app && app->m_loadingLayer) app->m_loadingLayer->loadScene(this, LOADING_MENU);
+    playscreen::versusPauseExpired(this, m_owner);
 }
 
 void PauseLayer::pauseEndTimer(float) {

@@ -19,6 +19,8 @@
 #include "foundation/TnLayer.h"
 #include "foundation/TouchSprite.h"
 #include "scenes/SceneLink.h"
+#include "scenes/shop/ShopOwner.h"
+#include "scenes/shop/ShopScene.h"
 
 namespace engine {
 class Label;
@@ -35,7 +37,11 @@ class ProgressTimerProc;
 class StageSolver;
 class TNZoomScrollView;
 
-class PlayScene : public TnLayer, public SceneLink, public RewardListener, public PurchasedListener {
+class PlayScene : public TnLayer,
+                  public SceneLink,
+                  public RewardListener,
+                  public PurchasedListener,
+                  public ShopOwner {
 public:
     // Play selection, written by the menu before the screen is loaded.
     static int m_gamemode;  // 0 stage, 1 versus, 2 arcade
@@ -109,7 +115,7 @@ public:
     void OnClick_Quit_End();
     void OnClick_Quit_Cancel();
     // Called by the shop when its layer leaves the screen.
-    void closeShop();
+    void closeShop() override;
     void pauseGame();
     void resumeGame();
     void stopGame();
@@ -180,6 +186,112 @@ public:
     // The tile atlas of a tile-set index; an index outside 0..7 uses the first.
     static std::string tileSheet(int tileSet);
 
+
+    // ---- items, continue offers, purchases in play and the versus exchange ----
+    // Item bar: the shuffle acts at once; the bomb and the two missiles are armed for the next
+    // tapped tile. An empty stock is bought for gold, one at a time; short of gold, the shop.
+    bool OnClick_Shuffle(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool OnClick_RemoveOne(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool OnClick_RemoveHLine(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool OnClick_RemoveVLine(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    // Opens the shop on its gold tab (versus: the no-gold overlay instead, see noGoldPath).
+    void noGoldEnd();
+    void hideItemUseLayer();
+    // Continue offers and videos.
+    bool OnClick_gameendnomove_continuebygold(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event,
+                                              int tag, bool inside);
+    bool OnClick_gameendnotime_continuebygold(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event,
+                                              int tag, bool inside);
+    bool OnClick_gameendnomove_exit(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag,
+                                    bool inside);
+    bool OnClick_gameendnotime_exit(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag,
+                                    bool inside);
+    bool onClick_ContinueRewardContinuePop(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag,
+                                           bool inside);
+    bool onClick_ContinueRewardPop(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag,
+                                   bool inside);
+    bool onClick_RewardPop(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool onClick_rubyback(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    void purchaseBuyTimer(float dt);
+    void purchaseSuccess(int index);
+    void purchaseFail(int index);
+    void showRewardPop();
+    void onClickReward();
+    void onClick_GameReviewEnd();
+    // Which video button an offer shows: continue by video before the first continue, the gold
+    // video after it.
+    void fillContinueVideo();
+    // Versus: the no-gold overlay and popup, the room and peer messages, the mini boards.
+    void showMultiNoGoldLayer();
+    void hideMultiNoGoldLayer();
+    bool OnClick_multiNoGoldEnd(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag,
+                                bool inside);
+    void multiContinueByNoGoldGameOver();
+    void setTimeOver();
+    void onMessage(std::string message) override;
+    void onSetData(std::string data) override;
+    void onError(std::string text) override;
+    void onInvited() override;
+    void onErrorEndClicked();
+    // The versus result's buttons and the rematch.
+    bool OnClick_multiresult_menu(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag,
+                                  bool inside);
+    bool OnClick_multiresult_retry(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag,
+                                   bool inside);
+    void multi_result_goMenu();
+    void mulit_result_goRetry();
+    void setOppRetry(bool retry);
+    void setOppRetryCheckTimer(float dt);
+    bool OnClick_multiresult_research(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag,
+                                      bool inside);
+    void mulit_result_goResearch();
+    void OnClick_mulit_result_goResearch_timer(float dt);
+    void setMyRetry(bool retry);
+    void setGiveup(bool gaveUp);
+    void setMyGiveup();
+    void showOppWaitEffect(float seconds);
+    void OnClick_Invite_End();
+    void OnClick_Invite_Cancel();
+    // The link test: nothing starts it.
+    void sendPingMessage();
+    void pingTick(float dt);
+    void onPingErrorEndYesClicked();
+    void onPingErrorEndNoClicked();
+    void initMultiMyBoard(int);
+    void initOppBoard(int);
+    void removeMultiMyAllBlock();
+    void sendMsg_initGame();
+    void sendMsg_initGameEnd();
+    void sendMsg_TurnEnd_ACk();
+    void sendRetry();
+    void sendMsg_TimeOver();
+    void sendMsg_Pause();
+    void sendMsg_Resume();
+    // Fills a mini board with the tiles of the current board; false without a layout.
+    bool fillMiniBoard(engine::Node* board, std::vector<engine::Node*>& tiles);
+    void addMiniTile(engine::Node* board, std::vector<engine::Node*>& tiles, int floor, int row, int column);
+    // Takes the first tile of that cell off; no match: nothing.
+    void removeMiniTile(std::vector<engine::Node*>& tiles, int floor, int row, int column);
+    void removeOppAllBlock();
+    // The board maker's "mg_int" resend.
+    void checkinitGameAckMessage(float dt);
+    // Loads a versus map, fills both mini boards, sets the counters, state 6; false without
+    // a layout (the screen then goes back to the menu).
+    bool loadVersusMap(int map);
+    TouchSprite* m_videoContinueBtn = nullptr;
+    TouchSprite* m_videoGoldContinueBtn = nullptr;
+    engine::Node* m_videoGoldContinueHot = nullptr;
+    engine::Node* m_continueHotBanner = nullptr;
+    TouchSprite* m_multiMenuBtn = nullptr;  // the versus result's menu button
+    float m_miniBoardScale = 1.0f;
+    // Shop opening shared by the no-gold path (gold tab only) and the "+" buttons (all tabs).
+    void openShop(bool allTabs);
+    // Builds the offers' and the versus result's buttons and the armed-item marks onto the
+    // overlays of the screen build.
+    void buildOfferButtons();
+    void buildVersusButtons();
+    void buildItemMarks();
+
     // ---- state ----
     bool m_bMyLeft;
     bool m_bOppLeft;
@@ -203,7 +315,7 @@ public:
     std::vector<engine::Node*> m_myBoardTiles;
     StageSolver* m_solver;
     PauseLayer* m_pauseLayer;
-    TnLayer* m_shop;  // the in-play shop once opened (retained)
+    ShopScene* m_shop;  // the in-play shop once opened (retained)
     int m_videoPurpose;
     float m_hotTickAcc;
     int m_videoHotSnapshot;
@@ -279,6 +391,97 @@ public:
     engine::Label* m_resultGoldLabel;
     engine::Label* m_noMovePriceLabel;
     engine::Label* m_noTimePriceLabel;
+
+    // ---- results, reward gauge, stage-clear gift, tutorial and help ----
+    // Node building for these overlays (called once by the screen build).
+    void buildResultPanels();
+    void buildRewardGauge();
+    void buildTutorialPanels();
+    void createStageClearGiftPop();
+    // The result overlay of a win (type 4) or a loss (type 5) in stage or arcade play.
+    void showResultPanel(int type);
+    // The versus result: kind 0 win, 1 draw, 2 lose.
+    void showVersusResult(int kind);
+    bool OnClick_playerresult_menu(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool OnClick_playerresult_retry(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool OnClick_playerresult_next(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool onClick_GoShare(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool OnClick_arcaderesult_menu(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool OnClick_arcaderesult_retry(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    void OnClick_playerresult_retry_fullad_timer(float dt);
+    void OnClick_playerresult_next_fullad_timer(float dt);
+    void OnClick_treasure_close_fullad_timer(float dt);
+    void showStarAniEnd(engine::Node* node);
+    void showStarAniNormal(engine::Node* node);
+    // Reward gauge and count-ups.
+    void checkRewardPoints();
+    void changeResultScoreProc(engine::Node* node, void* value);
+    void changeStageResultScoreEnd(engine::Node* node, void* value);
+    void startArcadeHighScore();
+    void changeResultArcadeScoreProc(engine::Node* node, void* value);
+    void changeResultArcadeScoreEnd(engine::Node* node, void* value);
+    void changeRewardItem(int, int);
+    // Stage-clear gift.
+    void showStageClearGiftPop();
+    bool onClick_PopStageClearGiftGet(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    void hideStageClearGiftPop();
+    // Tutorial and help pages.
+    void makeTutorialStage1();
+    void makeTutorialStage2();
+    void initTutorialStage();
+    bool OnClick_tutor_end(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    void showHelpLayer(float dt);
+    void hideHelpLayer(float dt);
+    bool OnClick_help_end(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool OnClick_help_pre(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+    bool OnClick_help_next(engine::Ref* sender, engine::Touch* touch, tagCLICK_EVENT_ID event, int tag, bool inside);
+
+    // Result overlay. The result's video button takes its handler from the offers' work
+    // (setCallBack); until then it swallows taps.
+    TouchSprite* m_resultVideoBtn = nullptr;
+    engine::Node* m_resultVideoHot = nullptr;
+    engine::skel::SkeletonNode* m_resultVideoAni = nullptr;
+    engine::Node* m_resultHotBanner = nullptr;
+    engine::Node* m_stageResultLayer = nullptr;
+    engine::Label* m_resultStageLabel = nullptr;
+    TouchSprite* m_resultMenuBtn = nullptr;
+    TouchSprite* m_resultRetryBtn = nullptr;
+    TouchSprite* m_resultNextBtn = nullptr;
+    TouchSprite* m_resultShareBtn = nullptr;
+    engine::Node* m_stageClearLayer = nullptr;
+    engine::Node* m_stageFailLayer = nullptr;
+    engine::skel::SkeletonNode* m_resultStar[3] = {nullptr, nullptr, nullptr};
+    engine::Node* m_multiResultLayer = nullptr;
+    engine::Node* m_multiDrawLayer = nullptr;
+    engine::Node* m_multiWinLayer = nullptr;
+    engine::Node* m_multiLoseLayer = nullptr;
+    engine::Node* m_arcadeResultLayer = nullptr;
+    engine::Label* m_arcadeBestLabel = nullptr;
+    engine::skel::SkeletonNode* m_arcadeBestAni = nullptr;
+    engine::Node* m_arcadeNewMark = nullptr;
+    engine::Label* m_arcadeScoreLabel = nullptr;
+    TouchSprite* m_arcadeMenuBtn = nullptr;
+    TouchSprite* m_arcadeRetryBtn = nullptr;
+    TouchSprite* m_arcadeShareBtn = nullptr;
+    // Reward gauge.
+    engine::Node* m_reward100Mark = nullptr;
+    engine::Node* m_reward200Mark = nullptr;
+    engine::Sprite* m_rewardGaugeFill = nullptr;
+    // Stage-clear gift popup.
+    engine::Node* m_giftPanel = nullptr;
+    engine::Node* m_giftBox[4] = {nullptr, nullptr, nullptr, nullptr};
+    engine::Sprite* m_giftIcon[4] = {nullptr, nullptr, nullptr, nullptr};
+    engine::Label* m_giftCount[4] = {nullptr, nullptr, nullptr, nullptr};
+    TouchSprite* m_giftOkBtn = nullptr;
+    engine::skel::SkeletonNode* m_giftFirework[3] = {nullptr, nullptr, nullptr};
+    // Tutorial panel and help pages.
+    engine::Node* m_tutorialContent = nullptr;
+    engine::Label* m_tutorialText = nullptr;
+    TouchSprite* m_tutorialNextBtn = nullptr;
+    TouchSprite* m_tutorialNextBtn2 = nullptr;
+    engine::Node* m_helpPage[3] = {nullptr, nullptr, nullptr};
+    engine::Label* m_helpText = nullptr;
+    engine::Label* m_helpPageLabel = nullptr;
 
 private:
     // The construction work of a real screen (needs the manager).

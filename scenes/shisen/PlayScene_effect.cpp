@@ -1,6 +1,7 @@
 // One overlay at a time: `showEffectLayer` hides them all and shows the one asked for.
 // Start, preparing, wait and message overlays are shown here; the result panels, the offers'
 // video buttons and the tutorial contents are filled by the result, offer and tutorial work.
+// Any type outside 0..6 only hides.
 #include <algorithm>
 #include <string>
 
@@ -76,6 +77,7 @@ void PlayScene::showEffectLayer(int type, int kind) {
                 price = m_noTimePriceLabel;
             }
             if (price) {
+                fillContinueVideo();
                 const int continues = m_solver ? std::min(m_solver->m_continueCount, 9) : 0;
                 price->setString(std::to_string(VarList::getInstance()->getBuy_ContinuePrice(continues)));
                 const int gold = app && app->m_saveData_mh ? static_cast<int>(app->m_saveData_mh->getAppData(0, 1)) : 0;
@@ -85,8 +87,14 @@ void PlayScene::showEffectLayer(int type, int kind) {
             if (m_messageText) m_messageText->setString(text);
             break;
         }
+        case 4:
+        case 5:
+            if (kind == 0) showResultPanel(type);
+            break;
+        case 6:
+            showVersusResult(kind);
+            break;
         default:
-            // Types 4 to 6 are the result panels; anything else only hides.
             break;
     }
 }

@@ -138,24 +138,7 @@ void PlayScene::onBackKey() {
 }
 
 void PlayScene::openGiveUpPopup() {
-    PopLayer* pop = PopLayer::create();
-    if (!pop) return;
-    AppManager* app = AppManager::peekAppManager();
-    std::string text = app ? app->getstringDataStr("gamegiveup") : "";
-    tnutils::ReplaceString(text, "|", "\n");
-    pop->hide_Back_Btn();
-    pop->setMessage(text.c_str());
-    const float w = pop->m_panel ? pop->m_panel->getContentSize().width : 640;
-    pop->addYesBtnFrame("common/mh/btn_yes.webp", w * 0.75f, 82, this,
-                        poplayer_selector(PlayScene::OnClick_Pause_GoMenu));
-    pop->addNoBtnFrame("common/mh/btn_no.webp", w * 0.25f, 82, pop, poplayer_selector(PopLayer::OnClick_Hide_End));
-    if (pop->m_panel) {
-        pop->m_panel->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
-        pop->m_panel->setPosition(360, 640);
-    }
-    pop->setMessagePositionY(0.5f);
-    pop->setMessageColor(0, 0, 0);
-    addLayer(pop, true, 0);
+    playscreen::openGiveUpPopup(this, poplayer_selector(PlayScene::OnClick_Pause_GoMenu));
 }
 
 // ---------------------------------------------------------------- ways out

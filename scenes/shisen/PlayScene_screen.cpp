@@ -183,6 +183,8 @@ bool PlayScene::buildScreen() {
         this->*row.handle = n;
     }
     buildOverlays();
+    buildOfferButtons();
+    buildItemMarks();
 
     m_pauseLayer = new PauseLayer();
     if (m_pauseLayer->init()) {
@@ -334,45 +336,11 @@ void PlayScene::buildOverlays() {
     m_oppWaitLayer->addChild(ssparts::spinner("oppWaitSpinner"));
     m_prepareLayer->addChild(ssparts::spinner("prepareSpinner"));
 
-    // Tutorial panel: text and the two next buttons (their behaviour is the tutorial's).
-    engine::Label* tutorText = engine::Label::createWithSystemFont("", "", 26);
-    tutorText->setName("tutorialText");
-    tutorText->setPosition(360, 555);
-    m_tutorialLayer->addChild(tutorText);
-    const char* tutorNames[2] = {"tutorialNextBtn", "tutorialNextBtn2"};
-    for (const char* n : tutorNames) {
-        TouchSprite* b = ssparts::button("common/bt_next.webp", n, this, click_selector(PlayScene::onClick_BlackBack));
-        b->setPosition(360, 200);
-        m_tutorialLayer->addChild(b);
-    }
-
-    // Help pages.
-    struct HelpRow {
-        const char* name;
-        const char* asset;
-        float x, y;
-    };
-    static const HelpRow kHelp[] = {
-        {"helpClose", "common/bt_exit.webp", 666, 754},
-        {"helpPrev", "gameui/bt_formertimes.webp", 227, 80},
-        {"helpNext", "gameui/bt_next.webp", 465, 80},
-    };
-    for (const HelpRow& row : kHelp) {
-        TouchSprite* b = ssparts::button(row.asset, row.name, this, click_selector(PlayScene::onClick_BlackBack));
-        b->setPosition(row.x, row.y);
-        m_helpLayer->addChild(b);
-    }
-    const char* pages[3] = {"gameui/help1.webp", "gameui/help2.webp", "gameui/help3.webp"};
-    for (int i = 0; i < 3; ++i) {
-        engine::Sprite* p = image(pages[i], "helpPage" + std::to_string(i + 1));
-        p->setPosition(360, 555);
-        p->setVisible(i == 0);
-        m_helpLayer->addChild(p);
-    }
-    engine::Label* pageLabel = engine::Label::createWithSystemFont("1/3", "", 24);
-    pageLabel->setName("helpPageLabel");
-    pageLabel->setPosition(360, 80);
-    m_helpLayer->addChild(pageLabel);
+    // Tutorial panel, help pages, result panels, reward gauge and stage-clear gift.
+    buildTutorialPanels();
+    buildResultPanels();
+    buildRewardGauge();
+    createStageClearGiftPop();
 
     // Versus no-gold overlay: its text and OK button (the versus work gives the button its act).
     engine::Node* noGold = m_multiNoGoldLayer->getChildByName("noGoldPanel");
@@ -381,6 +349,6 @@ void PlayScene::buildOverlays() {
     noGoldText->setColor(engine::Color3B(0, 0, 0));
     noGold->addChild(noGoldText);
     TouchSprite* ok =
-        ssparts::button("common/bt_ok.webp", "noGoldOk", this, click_selector(PlayScene::onClick_BlackBack));
+        ssparts::button("common/bt_ok.webp", "noGoldOk", this, click_selector(PlayScene::OnClick_multiNoGoldEnd));
     noGold->addChild(ok);
 }

@@ -26,7 +26,8 @@ void PlayScene::initGame() {
     SaveData* sd = save();
     m_gaugeStartPoints = sd ? sd->getAppDataInt(2, 13) : 0;
     m_gaugeTargetPoints = m_gaugeStartPoints;
-    m_bGaugeSettled = false;
+    // No second gauge pass is due until a result wraps the gauge.
+    m_bGaugeSettled = true;
     m_bBonus100Given = m_bBonus200Given = false;
     m_gaugeShownGold = 0;
     m_solver->initGame();

@@ -346,7 +346,9 @@ TEST(World, RealtimeNameServerIsAFreshInProcessHub) {
         ASSERT_TRUE(peer.connectAndJoin());
         ASSERT_TRUE(peer.serviceUntil([&] { return peer.inRoom(); }));
         EXPECT_EQ(rtstandin::Hub::named("world")->roomCount(), 1u);
-        rtstandin::setFaults("", rtstandin::Faults{true});
+        rtstandin::Faults refuse;
+        refuse.refuseHello = true;
+        rtstandin::setFaults("", refuse);
     }
     World w;
     EXPECT_EQ(rtstandin::Hub::named("world")->roomCount(), 0u);

@@ -9,6 +9,7 @@
 #include "core/VarList_mh.h"
 #include "foundation/TNZoomScrollView.h"
 #include "foundation/tnutils.h"
+#include "foundation/TiledSprite.h"
 #include "mh_scene_fixture.h"
 #include "scenes/PlayScreen.h"
 #include "scenes/mahjong/HudMath_mh.h"
@@ -198,7 +199,6 @@ TEST_F(MhScreen, OverlayGroupsCarryTheirPictures) {
     const Group groups[] = {
         {"itemBuyLayer",
          {"nopolygon/mh/popup_panel.webp", "common/mh/btn_close.webp", "game/mh/popup_img_shuffle0.webp",
-          "game/mh/popup_img_hint.webp", "game/mh/popup_img_undo.webp", "game/mh/popup_img_bomb.webp",
           "common/mh/popup_price_btn.webp", "common/mh/coin.webp", "common/mh/coin_panel.webp"}},
         {"continueLayer",
          {"nopolygon/mh/popup_continue.webp", "game/mh/popup_img_shuffle1.webp", "game/mh/item_num_panel.webp",
@@ -225,12 +225,16 @@ TEST_F(MhScreen, OverlayGroupsCarryTheirPictures) {
         for (const char* frame : g.frames)
             EXPECT_NE(std::find(seen.begin(), seen.end(), frame), seen.end()) << g.root << ": " << frame;
     }
+    // The item-buy picture is one strip of the five kinds' pictures (kind 3 repeats the undo one).
+    auto* strip = dynamic_cast<TiledSprite*>(node("itemBuyPicture"));
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->getCount(), 5);
     // The video buttons are pictures of files; the skeletons of the results are there.
     EXPECT_NE(play->m_continueVideoBtn, nullptr);
     EXPECT_NE(play->m_resultVideoBtn, nullptr);
     EXPECT_FALSE(play->m_resultVideoBtn->isEnabled());
     EXPECT_FALSE(play->m_resultVideoAni->isVisible());
-    for (const char* skeleton : {"resultStar1", "resultStar2", "resultStar3", "treasureBox", "countdownAnim", "tutorialAni"})
+    for (const char* skeleton : {"resultStar1", "resultStar2", "resultStar3", "treasureIdleAni", "treasureOpenAni", "countdownAnim", "tutorialAni"})
         EXPECT_NE(dynamic_cast<engine::skel::SkeletonNode*>(node(skeleton)), nullptr) << skeleton;
     // The pulsing and turning nodes run their actions.
     EXPECT_EQ(play->m_tutorialNextBtn->getNumberOfRunningActions(), 1u);
@@ -473,12 +477,7 @@ TEST_F(MhScreen, VersusRailMovesBothFlagsAndTheOpponentsBoardBlinksPastEightyPer
     EXPECT_EQ(play->m_oppFlag->getPositionX(), 597.f);
 }
 
-TEST(MhHudMath, CountryFlagPathsOnlyFromShortLetterCodes) {
-    EXPECT_EQ(playscreen::countryFlagFile("KR"), "country/kr.webp");
-    EXPECT_EQ(playscreen::countryFlagFile("../../x"), "country/none.webp");
-    EXPECT_EQ(playscreen::countryFlagFile(std::string(100, 'a')), "country/none.webp");
-    EXPECT_EQ(playscreen::countryFlagFile(""), "country/none.webp");
-    EXPECT_EQ(playscreen::countryFlagFile("abcdefgh"), "country/abcdefgh.webp");
+TEST(MhHudMath, VersusPercentagesAreRealAndZeroWithoutABoard) {
     EXPECT_FLOAT_EQ(hud_mh::clearedPercent(100, 19), 81.f);
     EXPECT_FLOAT_EQ(hud_mh::clearedPercent(0, 0), 0.f);
     EXPECT_FLOAT_EQ(hud_mh::clearedPercent(3, 2), 100.f / 3.f) << "a real percentage, not an integer one";

@@ -86,6 +86,7 @@ protected:
         if (popup("crossPop")) return "cross";
         if (world->isShown(menu->m_treasurePop)) return "treasure";
         if (world->isShown(menu->m_dayGiftPop)) return "daily";
+        if (world->isShown(menu->m_multiPop)) return "lobby";
         return world->isShown(menu->m_popBack) ? "empty backdrop" : "none";
     }
     float gold() { return mh()->getAppData(0, 1); }
@@ -381,7 +382,7 @@ TEST_F(PopupTest, SearchAgainStartsTheSearchFirstAndTheNextRunGoesOn) {
     buildMenu();
     EXPECT_FALSE(manager->m_bResearchMatch);
     EXPECT_NE(PhotonManager::getInstance()->getState(), 0);  // the realtime search started
-    EXPECT_EQ(shown(), "none");
+    EXPECT_EQ(shown(), "lobby");
     EXPECT_TRUE(menu->m_bDayGiftDue);
 
     // Asked again while the menu is up (back from the background): input waits up to 3 s.

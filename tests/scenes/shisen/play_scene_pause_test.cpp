@@ -16,15 +16,6 @@ namespace {
 
 using sstest::SsPlayTest;
 
-// A shop stand-in: counts the back keys it is handed.
-class FakeShop : public TnLayer {
-public:
-    int backs = 0;
-    void onKeyReleased(engine::KeyCode key, engine::Event*) override {
-        if (key == engine::KeyCode::BACK) ++backs;
-    }
-};
-
 class SsPause : public SsPlayTest {
 protected:
     void SetUp() override {
@@ -181,19 +172,14 @@ TEST_F(SsPause, EveryRowOfTheBackKeyList) {
         std::function<void()> setUp;
         std::function<void()> check;
     };
-    FakeShop* shop = nullptr;
     const Case cases[] = {
         {"shop shown: the shop's own back key", 0, true,
          [&] {
-             shop = new FakeShop();
-             shop->init();
-             play->addChild(shop);
-             shop->m_keyListener->setEnabled(false);  // keys reach it through the screen
-             play->m_shop = shop;                     // the screen keeps the reference
-             play->m_bShopCreated = play->m_bShopOpen = true;
+             play->openShop(false);  // the real shop, as the no-gold path opens it
+             world->step(2);
          },
          [&] {
-             EXPECT_EQ(shop->backs, 1);
+             EXPECT_TRUE(world->stepUntil([&] { return !play->m_bShopOpen; }, 2.f));  // the shop closed itself
              EXPECT_EQ(state(), StageSolver::kPlay);
          }},
         {"stage-clear gift shown: close it", 0, true, [&] { play->showObject(play->m_giftLayer); },
@@ -290,7 +276,6 @@ TEST_F(SsPause, EveryRowOfTheBackKeyList) {
         world->back();
         world->step();
         c.check();
-        shop = nullptr;  // the screen releases the reference it was given
         closeScene();
     }
     size_t n = 0;
