@@ -620,9 +620,8 @@ ActionManager::ActionManager() = default;
 ActionManager::~ActionManager() { removeAllActions(); }
 
 ActionManager::Entry* ActionManager::findEntry(const Node* target) const {
-    for (Entry* e : _entries)
-        if (e->target == target) return e;
-    return nullptr;
+    auto it = _byTarget.find(target);
+    return it == _byTarget.end() ? nullptr : it->second;
 }
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
@@ -630,11 +629,9 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         diag("action", "addAction without an action or a target");
         return;
     }
-    for (Entry* e : _entries) {
-        if (std::find(e->actions.begin(), e->actions.end(), action) != e->actions.end()) {
-            diag("action", "an action that is already running was run again");
-            return;
-        }
+    if (_running.count(action)) {
+        diag("action", "an action that is already running was run again");
+        return;
     }
     Entry* e = findEntry(target);
     if (!e) {
@@ -643,9 +640,11 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         e->paused = paused;
         target->retain();
         _entries.push_back(e);
+        _byTarget.emplace(target, e);
     }
     action->retain();
     e->actions.push_back(action);
+    _running.emplace(action, e);
     action->addedInUpdate = _inUpdate ? _updateSerial : 0;
     action->startWithTarget(target);
 }
@@ -655,6 +654,7 @@ void ActionManager::removeEntryIfEmpty(Entry* e) {
     auto it = std::find(_entries.begin(), _entries.end(), e);
     if (it == _entries.end()) return;
     _entries.erase(it);
+    _byTarget.erase(e->target);
     e->removed = true;
     Node* target = e->target;
     if (_inUpdate) {
@@ -668,15 +668,14 @@ void ActionManager::removeEntryIfEmpty(Entry* e) {
 
 void ActionManager::removeAction(Action* action) {
     if (!action) return;
-    for (Entry* e : _entries) {
-        auto it = std::find(e->actions.begin(), e->actions.end(), action);
-        if (it == e->actions.end()) continue;
-        e->actions.erase(it);
-        action->cancel();
-        removeEntryIfEmpty(e);
-        action->release();
-        return;
-    }
+    auto found = _running.find(action);
+    if (found == _running.end()) return;
+    Entry* e = found->second;
+    _running.erase(found);
+    e->actions.erase(std::find(e->actions.begin(), e->actions.end(), action));
+    action->cancel();
+    removeEntryIfEmpty(e);
+    action->release();
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
@@ -684,6 +683,7 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
     if (!e) return;
     std::vector<Action*> acts;
     acts.swap(e->actions);
+    for (Action* a : acts) _running.erase(a);
     for (Action* a : acts) a->cancel();
     removeEntryIfEmpty(e);
     for (Action* a : acts) a->release();

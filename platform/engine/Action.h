@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/Ref.h"
@@ -402,8 +403,11 @@ private:
     struct Entry;
     Entry* findEntry(const Node* target) const;
     void removeEntryIfEmpty(Entry* e);
-    std::vector<Entry*> _entries;
+    std::vector<Entry*> _entries;  // in the order targets were first given an action
     std::vector<Entry*> _graveyard;
+    // Lookups for every tile's glow: a target's entry, a running action's entry.
+    std::unordered_map<const Node*, Entry*> _byTarget;
+    std::unordered_map<const Action*, Entry*> _running;
     uint64_t _updateSerial = 0;
     bool _inUpdate = false;
 };
