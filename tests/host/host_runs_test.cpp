@@ -473,6 +473,11 @@ TEST_F(HostRuns, BootRunsTheNativeEntryOrSaysItIsMissing) {
 }
 
 TEST_F(HostRuns, VersusBetweenTwoHostsOverTheRelay) {
+#if defined(__SANITIZE_THREAD__)
+    // The two hosts run on fast simulated time with nothing pacing one against the other; the
+    // thread sanitizer slows one so far behind that the other plays its whole game first.
+    GTEST_SKIP() << "the two hosts' interplay is timing-bound; not run under the thread sanitizer";
+#endif
     const std::string assets = smallVersusAssets(12);
     Child relay({RT_RELAY_EXE, "--port", "0", "--idle-exit", "20", "--max-lifetime", "120"}, path("relay.out"),
                 path("relay.err"));
