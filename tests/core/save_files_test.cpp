@@ -341,6 +341,58 @@ TEST_F(SaveFileTest, CloudRestores) {
     EXPECT_EQ(fileIndex("scsave.sav"), 1001);
 }
 
+// Stage results of both games survive a save and a new launch: the stage-map records inside
+// the blob (its first, an inner and its last one) and the versus and arcade records of the list.
+TEST_F(SaveFileTest, StageResultsOfBothGamesSurviveARelaunch) {
+    firstLaunch();
+    struct Record {
+        int mode, stage, cleared, stars;
+        long long score;
+    };
+    auto recordsOf = [](int stageCount) {
+        return std::vector<Record>{
+            {0, 0, 1, 1, 100},
+            {0, 2, 1, 3, 98765},
+            {0, 3, 0, 2, 4321},
+            {0, stageCount - 1, 1, 2, 2147483647LL},
+            {1, 0, 1, 1, 777},
+            {2, 0, 0, 0, 6000000000LL},  // the arcade best score keeps all 64 bits
+        };
+    };
+    ASSERT_GT(manager->m_stageCount_mh, 4);
+    ASSERT_GT(manager->m_stageCount, 4);
+    const std::vector<Record> mahjong = recordsOf(manager->m_stageCount_mh);
+    const std::vector<Record> shisen = recordsOf(manager->m_stageCount);
+    auto write = [](SaveDataBase* model, const std::vector<Record>& records) {
+        for (const Record& r : records) {
+            model->setSingleStageCleared(r.mode, 0, r.stage, r.cleared);
+            model->setSingleStageStarPoint(r.mode, 0, r.stage, r.stars);
+            model->setSingleStageScore(r.mode, 0, r.stage, r.score);
+        }
+    };
+    auto expectRead = [](SaveDataBase* model, const std::vector<Record>& records, const char* game) {
+        for (const Record& r : records) {
+            SCOPED_TRACE(std::string(game) + " mode " + std::to_string(r.mode) + " stage " + std::to_string(r.stage));
+            EXPECT_EQ(model->getSingleStageCleared(r.mode, 0, r.stage), r.cleared);
+            EXPECT_EQ(model->getSingleStageStarPoint(r.mode, 0, r.stage), r.stars);
+            EXPECT_EQ(model->getSingleStageScore(r.mode, 0, r.stage), r.score);
+        }
+        EXPECT_EQ(model->getSingleStageCleared(0, 0, 1), 0) << game;
+        EXPECT_EQ(model->getSingleStageStarPoint(0, 0, 4), 0) << game;
+    };
+    write(manager->m_saveData_mh, mahjong);
+    write(manager->m_saveData, shisen);
+    ASSERT_TRUE(manager->saveSaveData());
+
+    relaunch();
+    expectRead(manager->m_saveData_mh, mahjong, "mahjong");
+    expectRead(manager->m_saveData, shisen, "shisen");
+    // A launch that saves nothing new keeps them too.
+    relaunch();
+    expectRead(manager->m_saveData_mh, mahjong, "mahjong, second launch");
+    expectRead(manager->m_saveData, shisen, "shisen, second launch");
+}
+
 TEST_F(SaveFileTest, BoardEnginesReachTheProgressModels) {
     firstLaunch();
     GameServices_mh* mh = gameServices_mh();
