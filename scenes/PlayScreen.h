@@ -126,6 +126,21 @@ inline void sendVersusMessage(const Json::Value& message) {
     tnPlayGameMessage(command);
 }
 
+// A versus message that is its command alone ("mg_trnd_a", "mg_rty", "mg_tmovr", ...).
+inline void sendVersusCommand(const char* cmd) {
+    Json::Value message(Json::objectValue);
+    message["cmd"] = cmd;
+    sendVersusMessage(message);
+}
+
+// The board maker's map offer ("mg_int") and the guest's answer ("mg_int_a").
+inline void sendMapMessage(const char* cmd, int map) {
+    Json::Value message(Json::objectValue);
+    message["cmd"] = cmd;
+    message["map1"] = map;
+    sendVersusMessage(message);
+}
+
 // "mg_end_w" (the sender's game is over) and "mg_end" (the answer); result 0 the sender won,
 // 1 lost, 2 draw.
 inline void sendEndMessage(const char* cmd, int result) {

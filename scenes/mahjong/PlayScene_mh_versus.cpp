@@ -29,12 +29,6 @@ constexpr size_t kPopTextLimit = 1023;
 
 AppManager* app() { return AppManager::peekAppManager(); }
 
-void message(const char* cmd) {
-    Json::Value m(Json::objectValue);
-    m["cmd"] = cmd;
-    PlayScene_mh::sendVersusMessage(m);
-}
-
 
 // A string-key text as the popups show it; never used as a format.
 std::string popText(std::string text) {
@@ -69,26 +63,16 @@ void PlayScene_mh::sendMsg_GameEnd_Wait(int result) { playscreen::sendGameEndWai
 
 void PlayScene_mh::sendMsg_GameEnd(int result) { playscreen::sendEndMessage("mg_end", result); }
 
-void PlayScene_mh::sendMsg_initGame() {
-    Json::Value m(Json::objectValue);
-    m["cmd"] = "mg_int";
-    m["map1"] = m_solver ? m_solver->multiMapIndex : 0;
-    sendVersusMessage(m);
-}
+void PlayScene_mh::sendMsg_initGame() { playscreen::sendMapMessage("mg_int", m_solver ? m_solver->multiMapIndex : 0); }
 
-void PlayScene_mh::sendMsg_initGameEnd() {
-    Json::Value m(Json::objectValue);
-    m["cmd"] = "mg_int_a";
-    m["map1"] = m_solver ? m_solver->multiMapIndex : 0;
-    sendVersusMessage(m);
-}
+void PlayScene_mh::sendMsg_initGameEnd() { playscreen::sendMapMessage("mg_int_a", m_solver ? m_solver->multiMapIndex : 0); }
 
-void PlayScene_mh::sendMsg_TurnEnd_ACk() { message("mg_trnd_a"); }
-void PlayScene_mh::sendGiveup() { message("mg_gvup"); }
-void PlayScene_mh::sendRetry() { message("mg_rty"); }
-void PlayScene_mh::sendMsg_TimeOver() { message("mg_tmovr"); }
-void PlayScene_mh::sendMsg_Pause() { message("mg_pas"); }
-void PlayScene_mh::sendMsg_Resume() { message("mg_res"); }
+void PlayScene_mh::sendMsg_TurnEnd_ACk() { playscreen::sendVersusCommand("mg_trnd_a"); }
+void PlayScene_mh::sendGiveup() { playscreen::sendVersusCommand("mg_gvup"); }
+void PlayScene_mh::sendRetry() { playscreen::sendVersusCommand("mg_rty"); }
+void PlayScene_mh::sendMsg_TimeOver() { playscreen::sendVersusCommand("mg_tmovr"); }
+void PlayScene_mh::sendMsg_Pause() { playscreen::sendVersusCommand("mg_pas"); }
+void PlayScene_mh::sendMsg_Resume() { playscreen::sendVersusCommand("mg_res"); }
 
 // The host's map offer is repeated, first after 1.0 s and then every 0.5 s, until the guest
 // answers (the answer unschedules it).
@@ -441,7 +425,7 @@ void PlayScene_mh::showOppWaitEffect(float seconds) {
 void PlayScene_mh::sendPingMessage() {
     AppManager* a = app();
     if (m_bPingAnswered || m_missedPings < 4) {
-        message("ping");
+        playscreen::sendVersusCommand("ping");
         m_bPingAnswered = false;
         m_missedPings += 1;
         m_pingSentMs = a ? a->m_clockMs : 0;

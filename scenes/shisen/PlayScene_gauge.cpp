@@ -30,14 +30,6 @@ void persist() {
     if (app()) app()->saveSaveData();
 }
 
-engine::Node* findNamed(engine::Node* root, const std::string& name) {
-    if (!root) return nullptr;
-    if (root->getName() == name) return root;
-    for (engine::Node* c : root->getChildren())
-        if (engine::Node* hit = findNamed(c, name)) return hit;
-    return nullptr;
-}
-
 // Crops a bar to a width, keeping its texture rectangle's origin and height.
 void cropTo(engine::Node* node, float width) {
     engine::Sprite* s = dynamic_cast<engine::Sprite*>(node);
@@ -200,10 +192,7 @@ void PlayScene::refreshUiTick(float dt) {
     if (m_hotTickAcc >= 1.0f) {
         m_hotTickAcc -= 1.0f;
         const bool hot = app() && app()->isHotTime();
-        // The offer's marks are built with the offers; they are found by name.
-        engine::Node* offerHot = findNamed(m_videoContinueLayer, "videoGoldContinueHot");
-        engine::Node* offerBanner = findNamed(m_videoContinueLayer, "continueHotBanner");
-        for (engine::Node* n : {m_resultVideoHot, offerHot, m_resultHotBanner, offerBanner})
+        for (engine::Node* n : {m_resultVideoHot, m_videoGoldContinueHot, m_resultHotBanner, m_continueHotBanner})
             if (n) n->setVisible(hot);
     }
     if (!m_solver) return;

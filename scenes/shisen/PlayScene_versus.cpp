@@ -193,33 +193,13 @@ void PlayScene::sendMsg_TurnEnd(bool, int, int, int remaining, int, int column, 
 void PlayScene::sendMsg_GameEnd_Wait(int result) { playscreen::sendGameEndWait(*this, result); }
 void PlayScene::sendMsg_GameEnd(int result) { playscreen::sendEndMessage("mg_end", result); }
 
-namespace {
-
-void sendCommand(const char* cmd) {
-    Json::Value message(Json::objectValue);
-    message["cmd"] = cmd;
-    PlayScene::sendVersusMessage(message);
-}
-
-}  // namespace
-
-void PlayScene::sendMsg_initGame() {
-    Json::Value m(Json::objectValue);
-    m["cmd"] = "mg_int";
-    m["map1"] = m_solver ? m_solver->multiMapIndex : 0;
-    sendVersusMessage(m);
-}
-void PlayScene::sendMsg_initGameEnd() {
-    Json::Value m(Json::objectValue);
-    m["cmd"] = "mg_int_a";
-    m["map1"] = m_solver ? m_solver->multiMapIndex : 0;
-    sendVersusMessage(m);
-}
-void PlayScene::sendMsg_TurnEnd_ACk() { sendCommand("mg_trnd_a"); }
-void PlayScene::sendRetry() { sendCommand("mg_rty"); }
-void PlayScene::sendMsg_TimeOver() { sendCommand("mg_tmovr"); }
-void PlayScene::sendMsg_Pause() { sendCommand("mg_pas"); }
-void PlayScene::sendMsg_Resume() { sendCommand("mg_res"); }
+void PlayScene::sendMsg_initGame() { playscreen::sendMapMessage("mg_int", m_solver ? m_solver->multiMapIndex : 0); }
+void PlayScene::sendMsg_initGameEnd() { playscreen::sendMapMessage("mg_int_a", m_solver ? m_solver->multiMapIndex : 0); }
+void PlayScene::sendMsg_TurnEnd_ACk() { playscreen::sendVersusCommand("mg_trnd_a"); }
+void PlayScene::sendRetry() { playscreen::sendVersusCommand("mg_rty"); }
+void PlayScene::sendMsg_TimeOver() { playscreen::sendVersusCommand("mg_tmovr"); }
+void PlayScene::sendMsg_Pause() { playscreen::sendVersusCommand("mg_pas"); }
+void PlayScene::sendMsg_Resume() { playscreen::sendVersusCommand("mg_res"); }
 
 // ---------------------------------------------------------------- the opponent's messages
 
@@ -571,7 +551,7 @@ void PlayScene::OnClick_Invite_Cancel() {
 void PlayScene::sendPingMessage() {
     AppManager* app = AppManager::peekAppManager();
     if (m_bPingAnswered || m_missedPings < 4) {
-        sendCommand("ping");
+        playscreen::sendVersusCommand("ping");
         m_bPingAnswered = false;
         ++m_missedPings;
         m_lastPingTime = app ? app->m_clockMs : 0;
