@@ -275,11 +275,10 @@ void MenuScene::onSetData(std::string text) {
     Json::Value m;
     if (!msgjson::parse(text, m)) return;
     const std::string com = msgjson::stringMember(m, "setdatacom");
-    // After this side left, the transport still reports the end of that connection; it closes
-    // nothing and shows nothing.
+    // After this side left, the transport still reports on that connection (a room made just
+    // before the cancel, its end); none of it opens, closes or shows anything.
     const bool computer = PlayScene_mh::m_bMultiAiPlayer;
-    const bool ended = iequals(com, "disconroom") || iequals(com, "oppout") || iequals(com, "myoutend");
-    if (ended && m_bMatchLeft) return;
+    if (m_bMatchLeft) return;
     if (iequals(com, "createroom")) {
         scheduleOnce(ENGINE_TIMER(MenuScene::doMultiAi), kAiFallbackDelay);
     } else if (iequals(com, "conserver")) {
