@@ -142,7 +142,9 @@ void PlayScene::update(float dt) {
 
 PlayScene::~PlayScene() {
     AppManager* app = AppManager::peekAppManager();
-    if (app && m_gamemode == 1 && m_solver && m_solver->running) {
+    // A versus game left while it ran counts as a loss; one whose end was already booked (the
+    // quit popup's resume sets the running flag again) is not booked twice.
+    if (app && m_gamemode == 1 && m_solver && m_solver->running && !m_solver->endMarked) {
         if (app->m_saveData) app->m_saveData->setLose(app->m_saveData->getLose() + 1);
         if (app->m_myInfo) app->m_myInfo->m_lose += 1;
         app->saveSaveData();

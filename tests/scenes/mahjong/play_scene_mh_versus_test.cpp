@@ -488,6 +488,7 @@ TEST_F(MhVersus, ARematchAskedWhileThisGameRunsShowsNothing) {
 TEST_F(MhVersus, TheOpponentLeavingARunningGameBooksOneWinAndItsPopupLeadsToTheMenu) {
     playing();
     const int wins = manager->m_saveData_mh->getWin(), infoWins = manager->m_myInfo->m_win;
+    const int losses = manager->m_saveData_mh->getLose();
     ASSERT_TRUE(vs.peer->leave());
     ASSERT_TRUE(vs.until(world.get(), [&] { return popup("oppOutPop") != nullptr; }));
     world->advance(1.f);
@@ -498,6 +499,9 @@ TEST_F(MhVersus, TheOpponentLeavingARunningGameBooksOneWinAndItsPopupLeadsToTheM
     EXPECT_EQ(popText("oppOutPop"), keyText("oppout"));
     ASSERT_TRUE(tapPopupButton("oppOutPop", "common/mh/btn_ok.webp"));
     EXPECT_TRUE(world->stepUntil([&] { return world->runningLayer<MenuScene>() != nullptr; }, 10.f));
+    // The game won by the opponent's leaving is not also booked as lost when the screen goes.
+    EXPECT_EQ(manager->m_saveData_mh->getLose(), losses);
+    EXPECT_EQ(manager->m_saveData_mh->getWin(), wins + 1);
 }
 
 TEST_F(MhVersus, TheOpponentLeavingAfterTheEndAddsNoWin) {
@@ -506,21 +510,29 @@ TEST_F(MhVersus, TheOpponentLeavingAfterTheEndAddsNoWin) {
     over["result"] = 1;
     vs.say(over);
     ASSERT_TRUE(vs.until(world.get(), [&] { return solver()->state == StageSolver_mh::kFinal; }));
-    const int wins = manager->m_saveData_mh->getWin();
+    const int wins = manager->m_saveData_mh->getWin(), losses = manager->m_saveData_mh->getLose();
     ASSERT_TRUE(vs.peer->leave());
     ASSERT_TRUE(vs.until(world.get(), [&] { return popup("oppOutPop") != nullptr; }));
     EXPECT_EQ(manager->m_saveData_mh->getWin(), wins);
     EXPECT_EQ(commandsNamed("changeleaderboard_4"), 1);  // only the first game's win
+    // Its OK leads to the menu; the game the end exchange booked is not booked again.
+    ASSERT_TRUE(tapPopupButton("oppOutPop", "common/mh/btn_ok.webp"));
+    EXPECT_TRUE(world->stepUntil([&] { return world->runningLayer<MenuScene>() != nullptr; }, 10.f));
+    EXPECT_EQ(manager->m_saveData_mh->getLose(), losses);
+    EXPECT_EQ(manager->m_saveData_mh->getWin(), wins);
 }
 
 TEST_F(MhVersus, ALostConnectionStopsTheGameWithItsPopup) {
     playing();
+    const int losses = manager->m_saveData_mh->getLose();
     versustest::VersusPeer::roomEvent("disconroom");
     ASSERT_TRUE(vs.until(world.get(), [&] { return popup("roomDisconnectedPop") != nullptr; }));
     EXPECT_EQ(solver()->state, StageSolver_mh::kFinal);
     EXPECT_EQ(popText("roomDisconnectedPop"), keyText("roomdisconnected"));
     ASSERT_TRUE(tapPopupButton("roomDisconnectedPop", "common/mh/btn_ok.webp"));
     EXPECT_TRUE(world->stepUntil([&] { return world->runningLayer<MenuScene>() != nullptr; }, 10.f));
+    // The game stopped while it ran is left as a loss.
+    EXPECT_EQ(manager->m_saveData_mh->getLose(), losses + 1);
 }
 
 TEST_F(MhVersus, AnErrorShowsItsTextVerbatimAndARunningGameGoesOn) {

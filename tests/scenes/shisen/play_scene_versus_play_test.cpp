@@ -240,6 +240,16 @@ TEST_F(SsVersusPlay, TheOpponentLeavingCountsOneWin) {
     ASSERT_TRUE(until([&] { return state() >= StageSolver::kWon; }));
     EXPECT_EQ(manager->m_saveData->getWin(), wins + 1);
     EXPECT_EQ(manager->m_myInfo->m_win, infoWins + 1);
+    // The popup's OK (its button's callback: this fixture has no button pictures) leaves the
+    // screen; the game won is not also booked as lost when it goes.
+    const int losses = manager->m_saveData->getLose();
+    play->OnClick_Quit_End();
+    EXPECT_FALSE(play->isTouchSwitchOn());
+    play = nullptr;
+    world->run(engine::Scene::create());
+    world->step(2);
+    EXPECT_EQ(manager->m_saveData->getLose(), losses);
+    EXPECT_EQ(manager->m_saveData->getWin(), wins + 1);
 }
 
 // Versus short of gold at an offer: the "nogold" popup, whose OK ends the game lost.
