@@ -72,16 +72,17 @@ struct RawOptions {
         dumpTree, snapshot, snapshots, every;
     bool help = false, version = false, verbose = false, window = false;
     // play
-    std::string game, mode, stage, relay, cont;
+    std::string game, mode, stage, relay, cont, moveEvery;
     bool ai = false;
 };
 
 const char* const kFooter =
-    "A play run of a stage or the Mahjong arcade goes through the game: the launch, the menu's\n"
-    "button, the play screen, its result and back to the menu (only stages the saved progress has\n"
-    "opened start), and so does versus --ai with --realtime (the lobby's computer opponent after\n"
-    "15 s alone in a room, in wall time); other versus runs and the Shisen-sho arcade run on the\n"
-    "host's own screen.\n"
+    "A play run goes through the game as a person plays it: the launch, the menu's own button\n"
+    "(a stage of the map, the arcade or the versus lobby), the play screen, its result and back to\n"
+    "the menu. Only stages the saved progress has opened start. The menu starts the arcade and\n"
+    "versus as Mahjong games only. Versus goes through the lobby on the game's realtime\n"
+    "transport: --relay meets another host on rt_relay; --ai meets the lobby's computer opponent\n"
+    "after 15 s alone in a room (of --realtime, else of a service inside this process).\n"
     "The game books into the saves of the data folder (tnsave0.sav, scsave.sav); a play run prints\n"
     "the stage's saved progress before the game and after it.\n"
     "\n"
@@ -139,10 +140,12 @@ void declare(CLI::App& app, CLI::App*& play, RawOptions& r) {
     play->fallthrough();
     play->add_option("game", r.game, "mahjong or shisen");
     play->add_option("--mode", r.mode, "stage (default), arcade or versus")->type_name("M");
-    play->add_option("--stage", r.stage, "stage number from 1 (default 1); versus: board number")->type_name("N");
+    play->add_option("--stage", r.stage, "stage number from 1 (default 1); arcade and versus\nstart at the board the game picks")->type_name("N");
     play->add_option("--continue", r.cont, "take the continue offer with gold or a video (default: declined)")
         ->type_name("gold|video");
-    play->add_flag("--ai", r.ai, "versus against the simulated opponent");
+    play->add_option("--move-every", r.moveEvery, "simulated seconds between two moves (default 0.5)")
+        ->type_name("S");
+    play->add_flag("--ai", r.ai, "versus against the lobby's computer opponent");
     play->add_option("--relay", r.relay,
                      "versus against another host through rt_relay on loopback\n(paced in real time; "
                      "the lobby waits 15 s for the opponent)")
@@ -169,10 +172,10 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::str
     } catch (const CLI::ParseError& e) {
         std::string what = e.what();
         if (what.find("not expected") != std::string::npos && !play->parsed())
-            for (const char* p : {"--mode", "--stage", "--ai", "--relay", "--continue"})
+            for (const char* p : {"--mode", "--stage", "--ai", "--relay", "--continue", "--move-every"})
                 for (const auto& a : args)
                     if (a == p)
-                        return fail(error, "--mode, --stage, --continue, --ai and --relay belong to the play command");
+                        return fail(error, "--mode, --stage, --continue, --move-every, --ai and --relay belong to the play command");
         return fail(error, what);
     }
     o.help = r.help;
@@ -284,19 +287,31 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::str
             else
                 return fail(error, "--continue takes gold or video, not '" + r.cont + "'");
         }
+        if (play->count("--move-every") && (!toSeconds(r.moveEvery, p.moveEvery) || p.moveEvery < 1.0 / 60.0))
+            return fail(error, "--move-every takes simulated seconds of at least one frame (1/60), not '" +
+                                   r.moveEvery + "'");
         p.ai = r.ai;
         if (play->count("--relay") && !parseRelay(r.relay, p.relayHost, p.relayPort))
             return fail(error, "--relay takes 127.0.0.1:PORT, not '" + r.relay + "'");
     }
     const bool relay = !p.relayHost.empty();
     if (!o.play) return true;
+    if (p.game == PlayGame::Shisen && p.mode != PlayMode::Stage)
+        return fail(error, std::string("the menu starts ") + (p.mode == PlayMode::Arcade ? "the arcade" : "versus") +
+                               " as a Mahjong game only; play shisen takes --mode stage");
     if (p.mode == PlayMode::Versus) {
         if (p.ai == relay) return fail(error, "versus play needs exactly one of --ai and --relay HOST:PORT");
-        // The other host and the relay live in wall time, and so does the realtime service the
-        // lobby's computer opponent waits on.
-        if (relay) o.pace = Pace::Realtime;
-        p.lobby = p.ai && !o.realtime.empty();
-        if (p.lobby) o.pace = Pace::Realtime;
+        // Versus always goes through the menu's lobby on the game's realtime transport: the relay
+        // with another host, the given realtime service, or a service of this process alone, where
+        // the lobby's computer opponent comes after its wait.
+        if (relay) {
+            o.realtime = "tcp://" + p.relayHost + ":" + std::to_string(p.relayPort);
+            o.pace = Pace::Realtime;
+        } else if (o.realtime.empty()) {
+            o.realtime = "inproc://game_host";
+        } else {
+            o.pace = Pace::Realtime;  // another process's service lives in wall time
+        }
     } else if (p.ai || relay) {
         return fail(error, "--ai and --relay are for --mode versus");
     }
@@ -318,7 +333,7 @@ std::string usageText() {
     declare(app, play, r);
     return "usage: game_host [options]                       boot the game and run its frame loop\n"
            "       game_host [options] play mahjong|shisen [--mode stage|arcade|versus] [--stage N]\n"
-           "                 [--continue gold|video] [--ai | --relay 127.0.0.1:PORT]\n"
+           "                 [--continue gold|video] [--move-every S] [--ai | --relay 127.0.0.1:PORT]\n"
            "                                                   play one game headless, moves by the hint\n\n" +
            app.help("", CLI::AppFormatMode::All);
 }

@@ -31,10 +31,10 @@ struct PlayOptions {
     PlayGame game = PlayGame::Mahjong;
     PlayMode mode = PlayMode::Stage;
     int stage = 1;             // 1-based, as the stage map shows it
-    bool ai = false;           // versus against the simulated opponent
+    bool ai = false;           // versus against the lobby's computer opponent
     std::string relayHost;     // versus against another host through the relay
     int relayPort = 0;
-    bool lobby = false;        // versus against the computer through the menu's lobby (--realtime given)
+    double moveEvery = 0.5;    // simulated seconds between two moves
     // The continue offer: declined by its exit button, or taken with gold or a video.
     enum class Continue { Decline, Gold, Video } cont = Continue::Decline;
 };

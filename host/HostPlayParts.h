@@ -1,5 +1,5 @@
-// What both ways of the `play` command share: the saved progress line, the board prints and
-// the taps on tile images.
+// The `play` command's readers and taps: the saved progress line, the board prints and the
+// taps on tile images.
 #pragma once
 
 #include <string>

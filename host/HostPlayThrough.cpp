@@ -2,7 +2,14 @@
 // for the stage or arcade, the play screen the loading layer brings, every move tapped on the
 // tiles the engine's hint names, every overlay answered on its buttons, and the way back to the
 // menu after the result. What is printed is what the screens show.
+#include <json/json.h>
+
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <functional>
@@ -23,6 +30,11 @@
 #include "engine/Label.h"
 #include "engine/Node.h"
 #include "engine/Skeleton.h"
+#include "bridge/PhotonManager.h"
+#include "bridge/TnPlayGameMessage.h"
+#include "engine/Sprite.h"
+#include "engine/SpriteFrame.h"
+#include "foundation/PopLayer.h"
 #include "foundation/TNZoomScrollView.h"
 #include "foundation/TouchSprite.h"
 #include "foundation/tnutils.h"
@@ -77,6 +89,21 @@ TouchSprite* shownButton(engine::Node* root, const std::vector<std::string>& wor
     return nullptr;
 }
 
+// The first shown button below `root` whose picture's frame name holds one of `words` (the
+// buttons of a message popup carry no names; a person tells them by their pictures).
+TouchSprite* pictureButton(engine::Node* root, const std::vector<std::string>& words) {
+    for (const std::string& w : words) {
+        std::vector<engine::Node*> found;
+        collect(root, [&](engine::Node* n) {
+            auto* b = dynamic_cast<TouchSprite*>(n);
+            auto* image = b ? dynamic_cast<engine::Sprite*>(b->getNormalImage()) : nullptr;
+            return image && image->getFrame() && shown(n) && image->getFrame()->getName().find(w) != std::string::npos;
+        }, found);
+        if (!found.empty()) return static_cast<TouchSprite*>(found.front());
+    }
+    return nullptr;
+}
+
 // Every shown label below `root`, "name text" each, as the player reads them.
 std::string shownLabels(engine::Node* root) {
     std::vector<engine::Node*> found;
@@ -125,6 +152,13 @@ struct MahjongGame {
         return tapUncovered(h, a->image, s.tileList) && tapUncovered(h, b->image, s.tileList);
     }
     static std::string board(const Solver& s) { return printBoard_mh(s); }
+    // The opponent's mini board: one small tile per tile he has left.
+    static int oppMiniBoardTiles(Scene& sc) {
+        return sc.m_oppMiniBoard ? static_cast<int>(sc.m_oppMiniBoard->getChildren().size()) : 0;
+    }
+    static const char* versusPanel(Scene& sc) {
+        return shown(sc.m_multiWinLayer) ? "win" : shown(sc.m_multiLoseLayer) ? "lose" : "";
+    }
 };
 
 struct ShisenGame {
@@ -151,6 +185,9 @@ struct ShisenGame {
         return tapImage(h, a->image) && tapImage(h, b->image);
     }
     static std::string board(const Solver& s) { return printBoard(s); }
+    // The menu starts no Shisen-sho versus game.
+    static int oppMiniBoardTiles(Scene&) { return 0; }
+    static const char* versusPanel(Scene&) { return ""; }
 };
 
 // ------------------------------------------------------------ the run
@@ -190,6 +227,8 @@ private:
 
     MenuScene* menu() { return findLayer<MenuScene>(runningScene()); }
     bool reachMenu(const char* when);
+    bool answerPopup(bool hold);
+    void leaveRoomOnInterrupt();
     void closeMenuPopups();
     bool showMap(MenuScene* m, bool mahjong);
     TouchSprite* scrollTo(MenuScene* m, bool mahjong, int index);
@@ -210,11 +249,16 @@ private:
     Host& host;
     PlayOptions play;
     PlayResult& result;
+    // The message popup being answered.
+    engine::Node* popup = nullptr;
+    double popupSince = 0.0, nextPopupAnswer = 0.0;
+    int popupAnswers = 0;
 };
 
 bool PlayThrough::reachMenu(const char* when) {
     const double from = host.hostTime();
     if (!frameUntil([this] {
+            if (answerPopup(false)) return false;
             MenuScene* m = menu();
             return m && m->m_bEntered && m->m_touchListener && m->m_touchListener->isEnabled();
         }, 60.0))
@@ -223,6 +267,63 @@ bool PlayThrough::reachMenu(const char* when) {
     std::snprintf(buf, sizeof(buf), "menu shown %s (%.1f s)\n", when, host.hostTime() - from);
     out() << buf;
     return true;
+}
+
+// A message popup over the screen is read and answered on its own buttons, as a person does:
+// OK, or No where it asks, a moment after it came up; one whose buttons take no tap gets the
+// back key. While `hold` the popup waits (the result behind it is read first). True while one
+// is up.
+bool PlayThrough::answerPopup(bool hold) {
+    std::vector<engine::Node*> pops;
+    collect(runningScene(), [](engine::Node* n) { return dynamic_cast<PopLayer*>(n) && shown(n); }, pops);
+    if (pops.empty()) {
+        popup = nullptr;
+        return false;
+    }
+    auto* pop = static_cast<PopLayer*>(pops.back());  // the last added lies on top
+    const double now = host.hostTime();
+    if (pop != popup) {
+        popup = pop;
+        popupSince = now;
+        popupAnswers = 0;
+        nextPopupAnswer = now + 1.0;
+        std::string text = pop->getMessageLabel() ? pop->getMessageLabel()->getString() : std::string();
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        out() << "popup " << (pop->getName().empty() ? std::string("(unnamed)") : pop->getName()) << ": \"" << text
+              << "\"\n";
+    }
+    if (hold && now - popupSince < 10.0) return true;
+    if (now < nextPopupAnswer) return true;
+    TouchSprite* b = pictureButton(pop, {"btn_ok", "bt_ok", "btn_no", "bt_no", "btn_close", "bt_close", "btn_cancel"});
+    if (b && popupAnswers < 2) {
+        const std::string frame = static_cast<engine::Sprite*>(b->getNormalImage())->getFrame()->getName();
+        out() << "popup: tapped " << frame.substr(frame.rfind('/') + 1) << "\n";
+        tapNode(b);
+    } else {
+        out() << "popup: back key\n";
+        backKey();
+    }
+    ++popupAnswers;
+    nextPopupAnswer = now + 1.0;
+    return true;
+}
+
+// Stopped with Ctrl-C in versus: the game's own leave, so that the other side learns at once
+// that this player has gone.
+void PlayThrough::leaveRoomOnInterrupt() {
+    PhotonManager* pm = PhotonManager::getInstance();
+    const int st = pm ? pm->getState() : PhotonManager::STATE_IDLE;
+    if (st == PhotonManager::STATE_IDLE || st == PhotonManager::STATE_FINISHED) return;
+    Json::Value leave(Json::objectValue);
+    leave["cmd"] = "leavematch";
+    tnPlayGameMessage(leave);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < until) {
+        const int now = pm->getState();
+        if (now == PhotonManager::STATE_IDLE || now == PhotonManager::STATE_FINISHED) break;
+        host.frame();
+    }
+    host.err() << "game_host: left the versus room\n";
 }
 
 // The popups the menu opens over itself on entry (the day's gift, the treasure, a notice) are
@@ -288,6 +389,7 @@ int PlayThrough::startFromMenu() {
     const bool mahjong = play.game == PlayGame::Mahjong;
     AppManager* app = AppManager::peekAppManager();
     if (play.mode == PlayMode::Versus) {
+        if (play.stage != 1) out() << "menu: the board maker draws the versus map; --stage " << play.stage << " not used\n";
         if (!shown(m->m_multiBtn)) return fail("the menu shows no versus button");
         out() << "menu: tapped multiBtn\n";
         tapNode(m->m_multiBtn);
@@ -336,12 +438,25 @@ int PlayThrough::run() {
         std::string shownNow;
         frameUntil([&] {
             MenuScene* m = menu();
-            if (!m || !shown(m->m_multiPop)) return true;
+            if (!m || !shown(m->m_multiPop) || findLayer<Scene>(runningScene())) return true;
             const std::string labels = shownLabels(m->m_multiPop);
             if (labels != shownNow && !shownNow.empty()) out() << "lobby: " << labels << "\n";
             shownNow = labels;
             return false;
         }, 60.0);
+        if (interrupted()) {
+            leaveRoomOnInterrupt();
+            return fail("");
+        }
+        // A lobby that closed with a message (the room lost, the opponent gone, an error) starts
+        // nothing: the message is read and answered, and the run ends.
+        if (!findLayer<Scene>(runningScene()) && !(menu() && shown(menu()->m_multiPop))) {
+            frameUntil([&] { return findLayer<Scene>(runningScene()) != nullptr || answerPopup(false); }, 3.0);
+            if (!findLayer<Scene>(runningScene())) {
+                frameUntil([&] { return !answerPopup(false); }, 5.0);
+                return fail("the lobby closed without a game", kExitRelayFailed);
+            }
+        }
     }
     if (!frameUntil([&] {
             scene = findLayer<Scene>(runningScene());
@@ -361,7 +476,7 @@ int PlayThrough::run() {
     double lastMove = -1.0, offerSince = -1.0, nextOfferAction = 0.0, finalSince = -1.0, nextPopupTap = 0.0;
     int offerActions = 0, popupTaps = 0;
     TouchSprite* lastPopupButton = nullptr;
-    int starsShown = -1;
+    int starsShown = -1, oppShown = -1;
     bool resultRead = false;
     std::string tutorialPage;
     int tutorialTaps = 0;
@@ -373,6 +488,32 @@ int PlayThrough::run() {
         if (starsShown >= 0 && nowStars < starsShown)
             out() << "HUD: a star lost, " << nowStars << " shown\n";
         if (nowStars >= 0) starsShown = nowStars;
+        // Versus: the opponent's progress as his mini board shows it (it is cleared at the end).
+        if (play.mode == PlayMode::Versus) {
+            const int opp = Game::oppMiniBoardTiles(*scene);
+            if (opp > 0 && opp != oppShown) out() << "opponent's mini board: " << opp << " tiles\n";
+            if (opp > 0) oppShown = opp;
+        }
+        if (s->state == Solver::kFinal && finalSince < 0) {
+            finalSince = host.hostTime();
+            result.finished = true;
+            result.outcome = Game::outcome(*s);
+            result.score = s->score;
+            result.stars = s->stars;
+            result.remaining = s->remaining;
+            result.oppRemaining = std::max(oppShown, 0);
+            out() << "HUD: " << shownLabels(hud(*scene)) << "\n";
+            out() << "result: " << result.outcome << "\n"
+                  << "score: " << result.score << "\n"
+                  << "stars: " << result.stars << "\n"
+                  << "pairs tapped: " << result.pairsTapped << "\n"
+                  << "tiles left: " << result.remaining << "\n";
+            if (play.mode == PlayMode::Versus)
+                out() << "opponent tiles left: " << result.oppRemaining << " (his mini board)\n";
+        }
+        // A message popup (the opponent gone, the room lost, a rematch asked): read and answered,
+        // after the result behind it when the game is ending.
+        if (answerPopup(!result.finished && s->isGameEndPorcess())) continue;
         // The tutorial is read page by page.
         if (engine::Node* tutorial = scene->m_tutorialLayer; shown(tutorial)) {
             // Its buttons page on; a page its button does not turn is skipped by the back key.
@@ -435,22 +576,6 @@ int PlayThrough::run() {
         }
         offerSince = -1.0;
         if (s->state == Solver::kFinal) {
-            if (finalSince < 0) {
-                finalSince = host.hostTime();
-                result.finished = true;
-                result.outcome = Game::outcome(*s);
-                result.score = s->score;
-                result.stars = s->stars;
-                result.remaining = s->remaining;
-                result.oppRemaining = s->oppRemaining;
-                out() << "HUD: " << shownLabels(hud(*scene)) << "\n";
-                out() << "result: " << result.outcome << "\n"
-                      << "score: " << result.score << "\n"
-                      << "stars: " << result.stars << "\n"
-                      << "pairs tapped: " << result.pairsTapped << "\n"
-                      << "tiles left: " << result.remaining << "\n";
-                if (play.mode == PlayMode::Versus) out() << "opponent tiles left: " << result.oppRemaining << "\n";
-            }
             // The treasure chest and the stage-clear gift open over the result: their buttons, and
             // the back key for a popup whose button takes no tap.
             if (TouchSprite* b = shownButton(scene, {"treasureOpenBtn", "treasureGetBtn", "giftOkBtn"})) {
@@ -473,7 +598,9 @@ int PlayThrough::run() {
                 if (!resultRead && host.hostTime() - finalSince > 3.0) {
                     resultRead = true;
                     engine::Node* stars[3] = {scene->m_resultStar[0], scene->m_resultStar[1], scene->m_resultStar[2]};
-                    out() << "result screen: stars " << shownCount(stars, 3) << ", " << shownLabels(r) << "\n";
+                    const std::string panel = Game::versusPanel(*scene);
+                    out() << "result screen: " << (panel.empty() ? "" : panel + " panel, ") << "stars "
+                          << shownCount(stars, 3) << ", " << shownLabels(r) << "\n";
                     if (TouchSprite* b = shownButton(r, {"menu", "Menu"})) {
                         out() << "result screen: tapped " << b->getName() << "\n";
                         tapNode(b);
@@ -491,7 +618,7 @@ int PlayThrough::run() {
         }
         const bool inPlay = s->state == Solver::kPlay && s->canUserInput() && s->removingList.empty() &&
                             s->remaining > 0 && scene->isTouchSwitchOn();
-        if (inPlay && host.hostTime() - lastMove + 1e-9 >= kMoveInterval) {
+        if (inPlay && host.hostTime() - lastMove + 1e-9 >= play.moveEvery) {
             if (!s->getHint() || !s->hintTile1 || !s->hintTile2) continue;  // the engine shuffles or ends
             const int before = s->remaining;
             std::string line;
@@ -506,6 +633,7 @@ int PlayThrough::run() {
         host.progress(std::to_string(result.pairsTapped) + " pairs, " + std::to_string(s->remaining) + " tiles left");
     }
     if (interrupted()) {
+        if (play.mode == PlayMode::Versus) leaveRoomOnInterrupt();
         host.err() << "game_host: interrupted after " << host.hostTime() << " s\n";
         out() << "result: interrupted\n";
         return kExitInterrupted;
@@ -523,18 +651,35 @@ int PlayThrough::run() {
     return kExitOk;
 }
 
-}  // namespace
-
-bool playsThroughMenu(const PlayOptions& play) {
-    if (play.mode == PlayMode::Stage) return true;
-    // Versus: the menu's lobby plays Mahjong; its computer opponent comes after 15 s alone in a
-    // room of the realtime service, so it needs one (--realtime).
-    if (play.mode == PlayMode::Versus) return play.game == PlayGame::Mahjong && play.ai && play.lobby;
-    // The menu's arcade button starts the Mahjong arcade; versus comes with the lobby.
-    return play.mode == PlayMode::Arcade && play.game == PlayGame::Mahjong;
+// A TCP connection to the address can be opened (and is closed at once).
+bool reachable(const std::string& hostName, int port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(hostName.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
+    bool ok = false;
+    for (addrinfo* a = found; a && !ok; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
+        if (fd < 0) continue;
+        ok = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0;
+        ::close(fd);
+    }
+    freeaddrinfo(found);
+    return ok;
 }
 
-int runPlayThrough(Host& host, const PlayOptions& play, const GameEntry& entry, PlayResult& result) {
+}  // namespace
+
+int runPlay(Host& host, const PlayOptions& play, const GameEntry& entry, PlayResult* out) {
+    PlayResult local;
+    PlayResult& result = out ? *out : local;
+    // The relay is asked first, so that a wrong port says so instead of a lobby that finds nobody.
+    if (!play.relayHost.empty() && !reachable(play.relayHost, play.relayPort)) {
+        host.err() << "game_host: no relay at " << play.relayHost << ":" << play.relayPort << "\n";
+        host.tearDown();
+        return kExitRelayFailed;
+    }
     std::string why;
     host.noteUnreadableSaves();
     if (!entry.start(why)) {

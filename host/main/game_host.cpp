@@ -140,9 +140,9 @@ int main(int argc, char** argv) {
     if (code != host::kExitOk) return code;
 #ifdef GAME_HOST_NATIVE_ENTRY
     const host::GameEntry entry = gameEntry(h);
-    code = options.play ? host::runPlay(h, options.playOptions, &entry) : boot(h);
+    code = options.play ? host::runPlay(h, options.playOptions, entry) : boot(h);
 #else
-    code = options.play ? host::runPlay(h, options.playOptions) : boot(h);
+    code = boot(h);
 #endif
     return withDiagnostics(h, code);
 }

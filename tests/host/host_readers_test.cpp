@@ -1,5 +1,4 @@
-// The host's readers of outside input: the command line, the script file and the versus turn
-// record that arrives from the other host.
+// The host's readers of outside input: the command line and the script file.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +6,6 @@
 
 #include "host/HostOptions.h"
 #include "host/HostScript.h"
-#include "host/HostVersus.h"
 
 namespace {
 
@@ -38,30 +36,39 @@ TEST(HostOptions, ReadsEveryOptionAndThePlayCommand) {
     EXPECT_DOUBLE_EQ(o.dumpTreeAt, 2.0);
     EXPECT_FALSE(o.play);
 
-    ASSERT_TRUE(parse({"play", "shisen", "--mode", "arcade", "--stage", "3", "--frame", "none"}, o, err)) << err;
+    ASSERT_TRUE(parse({"play", "mahjong", "--mode", "arcade", "--stage", "3", "--frame", "none", "--move-every", "0.25"},
+                      o, err))
+        << err;
     EXPECT_TRUE(o.play);
     EXPECT_TRUE(o.noView);
-    EXPECT_EQ(o.playOptions.game, host::PlayGame::Shisen);
+    EXPECT_EQ(o.playOptions.game, host::PlayGame::Mahjong);
     EXPECT_EQ(o.playOptions.mode, host::PlayMode::Arcade);
     EXPECT_EQ(o.playOptions.stage, 3);
+    EXPECT_DOUBLE_EQ(o.playOptions.moveEvery, 0.25);
     EXPECT_EQ(o.playOptions.cont, host::PlayOptions::Continue::Decline);
+    ASSERT_TRUE(parse({"play", "shisen"}, o, err)) << err;
+    EXPECT_EQ(o.playOptions.game, host::PlayGame::Shisen);
+    EXPECT_DOUBLE_EQ(o.playOptions.moveEvery, 0.5);
     for (const auto& c : {std::make_pair("gold", host::PlayOptions::Continue::Gold),
                           std::make_pair("video", host::PlayOptions::Continue::Video)}) {
         ASSERT_TRUE(parse({"play", "mahjong", "--continue", c.first}, o, err)) << err;
         EXPECT_EQ(o.playOptions.cont, c.second) << c.first;
     }
 
-    // Versus against the computer with a realtime service goes through the lobby, in wall time.
+    // Versus goes through the lobby on the game's realtime transport: a given service in wall
+    // time, else one inside the process on the fast clock.
     ASSERT_TRUE(parse({"--realtime", "tcp://127.0.0.1:4000", "play", "mahjong", "--mode", "versus", "--ai"}, o, err))
         << err;
-    EXPECT_TRUE(o.playOptions.lobby);
+    EXPECT_EQ(o.realtime, "tcp://127.0.0.1:4000");
     EXPECT_EQ(o.pace, host::Pace::Realtime);
     ASSERT_TRUE(parse({"play", "mahjong", "--mode", "versus", "--ai"}, o, err)) << err;
-    EXPECT_FALSE(o.playOptions.lobby);
+    EXPECT_EQ(o.realtime.rfind("inproc://", 0), 0u) << o.realtime;
+    EXPECT_EQ(o.pace, host::Pace::Fast);
 
-    // Versus over the relay runs in wall time.
+    // Versus over the relay: the relay is the realtime service, in wall time.
     ASSERT_TRUE(parse({"play", "mahjong", "--mode", "versus", "--relay", "127.0.0.1:5000"}, o, err)) << err;
     EXPECT_EQ(o.playOptions.relayPort, 5000);
+    EXPECT_EQ(o.realtime, "tcp://127.0.0.1:5000");
     EXPECT_EQ(o.pace, host::Pace::Realtime);
 }
 
@@ -124,6 +131,10 @@ TEST(HostOptions, RefusesBadArgumentsWithAReason) {
         {"--snapshots", "d", "--every", "0"},
         {"--snapshots", "d", "--every", "x"},
         {"--window", "1"},                                                            // a flag takes no value
+        {"play", "mahjong", "--move-every", "0"},
+        {"--move-every", "1"},                                                        // outside play
+        {"play", "shisen", "--mode", "arcade"},          // the menu starts the Mahjong arcade only
+        {"play", "shisen", "--mode", "versus", "--ai"},  // and Mahjong versus only
     };
     for (const auto& args : bad) {
         HostOptions o;
@@ -190,51 +201,6 @@ TEST(HostScript, NamesTheFirstBadLine) {
         EXPECT_EQ(err.rfind(b.second + ":", 0), 0u) << b.first << " -> " << err;
         EXPECT_TRUE(ev.empty());
     }
-}
-
-TEST(HostVersus, TurnRecordsFromThePeerAreChecked) {
-    const unsigned char good[16] = {'k', 'w', 'p', 'z', 0, 0, 0x03, 0xEC, 0x01, 0x2C, 0, 0, 0x0A, 2, 5, 7};
-    host::VersusLink::TurnRecord t;
-    ASSERT_TRUE(host::readTurnRecord(good, 16, t));
-    EXPECT_EQ(t.remaining, 300);
-    EXPECT_EQ(t.action, 0);
-    EXPECT_EQ(t.removedCount, 10);
-    EXPECT_EQ(t.floor, 2);
-    EXPECT_EQ(t.column, 5);
-    EXPECT_EQ(t.row, 7);
-
-    unsigned char bad[16];
-    auto mutate = [&](int at, unsigned char v) {
-        std::copy(good, good + 16, bad);
-        bad[at] = v;
-        return host::readTurnRecord(bad, 16, t);
-    };
-    EXPECT_FALSE(mutate(0, 'x'));   // not "kwpz"
-    EXPECT_FALSE(mutate(7, 0xED));  // another record id
-    EXPECT_FALSE(mutate(10, 2));    // no such action
-    EXPECT_FALSE(host::readTurnRecord(good, 15, t));
-    EXPECT_FALSE(host::readTurnRecord(nullptr, 16, t));
-}
-
-TEST(HostVersus, EndTextsFromThePeerAreTypeChecked) {
-    auto read = [](const std::string& text, host::VersusLink::Incoming& in) {
-        return host::readVersusMessage(reinterpret_cast<const unsigned char*>(text.data()),
-                                       static_cast<int>(text.size()), in);
-    };
-    host::VersusLink::Incoming in;
-    ASSERT_TRUE(read("{\"cmd\":\"mg_end_w\",\"result\":1}", in));
-    EXPECT_FALSE(in.isTurn);
-    EXPECT_EQ(in.cmd, "mg_end_w");
-    EXPECT_EQ(in.result, 1);
-    ASSERT_TRUE(read("{\"cmd\":\"mg_end\",\"result\":2}", in));
-    for (const char* bad : {"", "{", "[1]", "{\"cmd\":\"mg_end_w\"}", "{\"cmd\":{},\"result\":0}",
-                            "{\"cmd\":\"mg_end_w\",\"result\":\"0\"}", "{\"cmd\":\"mg_end_w\",\"result\":3}",
-                            "{\"cmd\":\"mg_gvup\",\"result\":0}", "{\"cmd\":\"mg_end\",\"result\":1.5}"})
-        EXPECT_FALSE(read(bad, in)) << bad;
-    const unsigned char rec[16] = {'k', 'w', 'p', 'z', 0, 0, 0x03, 0xEC, 0, 4, 1, 0, 2, 0, 3, 4};
-    ASSERT_TRUE(host::readVersusMessage(rec, 16, in));
-    EXPECT_TRUE(in.isTurn);
-    EXPECT_EQ(in.turn.action, 1);
 }
 
 }  // namespace

@@ -112,8 +112,8 @@ protected:
         return {code, c.out(), c.err()};
     }
 
-    // The shipped asset tree with the Mahjong versus boards replaced by one small board of
-    // `tiles` free tiles, so that a versus game is short.
+    // The shipped asset tree with the Mahjong versus boards replaced by small boards of `tiles`
+    // free tiles, so that a versus game is short.
     std::string smallVersusAssets(int tiles) {
         const fs::path real = fs::path(std::getenv("GAME_SOURCE_DIR")) / "assets";
         const fs::path root = path("assets");
@@ -126,13 +126,18 @@ protected:
         auto put = [&out](unsigned v, int n) {
             for (int i = n - 1; i >= 0; --i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
         };
-        put(1, 4);
+        // Ten copies, one per map index the board maker may draw.
+        const int maps = 10;
+        const unsigned record = 12 + 2 * static_cast<unsigned>(tiles);
+        put(maps, 4);
         for (int i = 0; i < 16; ++i) out.push_back(0);
-        put(0, 4);
-        put(0, 2);
-        put(static_cast<unsigned>(tiles), 2);
-        for (int e = 0; e < 4; ++e) put(0, 2);
-        for (int i = 0; i < tiles; ++i) put(static_cast<unsigned>(((i / 8) * 2) << 6 | ((i % 8) * 2)), 2);
+        for (int m = 0; m < maps; ++m) put(record * static_cast<unsigned>(m), 4);
+        for (int m = 0; m < maps; ++m) {
+            put(static_cast<unsigned>(m), 2);
+            put(static_cast<unsigned>(tiles), 2);
+            for (int e = 0; e < 4; ++e) put(0, 2);
+            for (int i = 0; i < tiles; ++i) put(static_cast<unsigned>(((i / 8) * 2) << 6 | ((i % 8) * 2)), 2);
+        }
         std::ofstream((root / "raw" / "mh_stage_m_all.dat").string(), std::ios::binary)
             .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
         return root.string();
@@ -178,7 +183,8 @@ std::string valueOf(const std::string& text, const std::string& key) {
 }
 
 // Stage games go through the launch, the menu's stage button, the play screen and back to the
-// menu; versus against the computer plays on the host's own screen.
+// menu; versus against the computer through the menu's lobby on a realtime service inside the
+// host.
 TEST_F(HostRuns, StageGamesArePlayedToTheirEnd) {
     struct Case {
         const char* game;
@@ -188,8 +194,7 @@ TEST_F(HostRuns, StageGamesArePlayedToTheirEnd) {
     };
     const Case cases[] = {{"mahjong", "stage", "1", nullptr},
                           {"shisen", "stage", "1", nullptr},
-                          {"mahjong", "versus", "1", "--ai"},
-                          {"shisen", "versus", "2", "--ai"}};
+                          {"mahjong", "versus", "1", "--ai"}};
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--writable", path("w"), "play", c.game, "--mode", c.mode, "--stage", c.stage};
         if (c.extra) args.push_back(c.extra);
@@ -221,8 +226,13 @@ TEST_F(HostRuns, StageGamesArePlayedToTheirEnd) {
             // The screen saves at its construction, after the bookkeeping and on its way out.
             EXPECT_GE(std::atoi(valueOf(r.out, "save requests").c_str()), 2) << what;
         } else {
-            EXPECT_TRUE(outcome == "won" || outcome == "lost" || outcome == "draw") << what;
+            EXPECT_TRUE(outcome == "won" || outcome == "lost") << what;
             EXPECT_FALSE(valueOf(r.out, "opponent tiles left").empty()) << what;
+            EXPECT_NE(r.out.find("menu: tapped multiBtn\nlobby: "), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("opponent's mini board: "), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("result screen: " + std::string(outcome == "won" ? "win" : "lose") + " panel"),
+                      std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("menu shown after the result"), std::string::npos) << r.out;
         }
     }
     // A stage the saved progress has not opened is not started by the menu.
@@ -310,11 +320,6 @@ TEST_F(HostRuns, TenStagesInARowAndTheGiftOfTheTenth) {
 }
 
 TEST_F(HostRuns, ArcadeEndsWhenTheTimeIsOver) {
-    RunResult r = run({"--writable", path("w"), "play", "shisen", "--mode", "arcade", "--stage", "1"});
-    ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("time over: continue declined"), std::string::npos);
-    EXPECT_GT(std::atoi(valueOf(r.out, "score").c_str()), 0);
-    EXPECT_NE(r.err.find("pairs, "), std::string::npos);  // progress on a long run
     // The menu's arcade button starts the Mahjong arcade; its end goes back to the menu.
     RunResult mh = run({"--writable", path("w"), "play", "mahjong", "--mode", "arcade"});
     ASSERT_EQ(mh.code, 0) << mh.err;
@@ -354,7 +359,7 @@ TEST_F(HostRuns, BadInputIsRefusedWithItsExitCode) {
         {{"--writable", w, "--script", path("missing.jsonl"), "play", "mahjong"}, 5, "cannot read script"},
         {{"--writable", w, "--config", path("array.json"), "play", "mahjong"}, 5, "not a JSON object"},
         {{"--writable", w, "--java-config", path("java.json"), "play", "mahjong"}, 5, "Java-side config"},
-        {{"--writable", w, "play", "mahjong", "--mode", "versus", "--ai", "--stage", "90000"}, 1, "has no layout"},
+        {{"--writable", w, "play", "shisen", "--mode", "arcade"}, 2, "as a Mahjong game only"},
         {{"--writable", w, "play", "mahjong", "--mode", "versus", "--relay", "127.0.0.1:1"}, 7,
          "no relay at 127.0.0.1:1"},
         {{"--snapshot", "shot.jpg"}, 2, "ending in .png"},
@@ -474,9 +479,9 @@ TEST_F(HostRuns, BootRunsTheNativeEntryOrSaysItIsMissing) {
 
 TEST_F(HostRuns, VersusBetweenTwoHostsOverTheRelay) {
 #if defined(__SANITIZE_THREAD__)
-    // The two hosts run on fast simulated time with nothing pacing one against the other; the
-    // thread sanitizer slows one so far behind that the other plays its whole game first.
-    GTEST_SKIP() << "the two hosts' interplay is timing-bound; not run under the thread sanitizer";
+    // Both hosts must reach the lobby within its 15 s wait for each other; the thread
+    // sanitizer's slowdown of two whole games running side by side can miss that.
+    GTEST_SKIP() << "the two hosts' meeting is timing-bound; not run under the thread sanitizer";
 #endif
     const std::string assets = smallVersusAssets(12);
     Child relay({RT_RELAY_EXE, "--port", "0", "--idle-exit", "20", "--max-lifetime", "120"}, path("relay.out"),
@@ -492,33 +497,41 @@ TEST_F(HostRuns, VersusBetweenTwoHostsOverTheRelay) {
     }
     ASSERT_FALSE(listening.empty()) << readAll(path("relay.err"));
 
-    auto host = [&](const char* name) {
-        return std::vector<std::string>{GAME_HOST_EXE, "--assets", assets, "--writable", path(name), "--seconds", "60",
-                                        "play", "mahjong", "--mode", "versus", "--stage", "1", "--relay", listening};
+    // The first host moves twice as often, so the game has one winner.
+    auto host = [&](const char* name, const char* every) {
+        return std::vector<std::string>{GAME_HOST_EXE, "--assets", assets, "--writable", path(name), "--seconds", "90",
+                                        "play", "mahjong", "--mode", "versus", "--move-every", every, "--relay",
+                                        listening};
     };
-    Child a(host("wa"), path("a.out"), path("a.err"));
-    Child b(host("wb"), path("b.out"), path("b.err"));
-    const int ca = a.wait(90), cb = b.wait(90);
+    Child a(host("wa", "0.25"), path("a.out"), path("a.err"));
+    Child b(host("wb", "0.5"), path("b.out"), path("b.err"));
+    const int ca = a.wait(110), cb = b.wait(110);
     const std::string ao = a.out(), bo = b.out();
     ASSERT_EQ(ca, 0) << a.err() << ao;
     ASSERT_EQ(cb, 0) << b.err() << bo;
     for (const std::string* o : {&ao, &bo}) {
-        EXPECT_NE(o->find("opponent joined the room"), std::string::npos);
-        EXPECT_NE(o->find("play starts, 12 tiles"), std::string::npos);
-        // Each side applied the other's turn records and took part in the end exchange.
-        EXPECT_GT(countOf(*o, "opponent removed a tile"), 0);
-        EXPECT_NE(o->find("opponent sent mg_end"), std::string::npos);
+        // The lobby shows the other host as the realtime transport introduced it, not the
+        // computer's made-up opponent.
+        EXPECT_NE(o->find("menu: tapped multiBtn\nlobby: "), std::string::npos) << *o;
+        EXPECT_NE(o->find("oppNameLabel \"opponent\""), std::string::npos) << *o;
+        EXPECT_NE(o->find("play starts, 12 tiles"), std::string::npos) << *o;
+        // The other side's turn records take tiles off his mini board.
+        EXPECT_NE(o->find("opponent's mini board: 12 tiles"), std::string::npos) << *o;
+        EXPECT_GT(countOf(*o, "opponent's mini board: "), 2) << *o;
     }
-    // What one side shows of the other is what the other has left, except the last pair when
-    // the game ended while it was still in flight (its records go out when it lands).
-    auto num = [](const std::string& text, const char* key) { return std::atoi(valueOf(text, key).c_str()); };
-    for (const auto& pair : {std::make_pair(&ao, &bo), std::make_pair(&bo, &ao)}) {
-        const int shown = num(*pair.first, "opponent tiles left"), left = num(*pair.second, "tiles left");
-        EXPECT_GE(shown - left, 0) << ao << bo;
-        EXPECT_LE(shown - left, 2) << ao << bo;
-    }
-    // One game, one winner at most: both lost is impossible.
-    EXPECT_FALSE(valueOf(ao, "result") == "lost" && valueOf(bo, "result") == "lost") << ao << bo;
+    // The end exchange: one win and one loss, each booked once.
+    EXPECT_EQ(valueOf(ao, "result"), "won") << ao << bo;
+    EXPECT_EQ(valueOf(bo, "result"), "lost") << ao << bo;
+    EXPECT_NE(ao.find("result screen: win panel"), std::string::npos) << ao;
+    EXPECT_NE(valueOf(ao, "progress now").find("wins 1, losses 0"), std::string::npos) << ao;
+    EXPECT_NE(valueOf(bo, "progress now").find("wins 0, losses 1"), std::string::npos) << bo;
+    // What the winner's mini board showed of the loser is what the loser had left, except the
+    // last pair when the game ended while it was still in flight.
+    const int shown = std::atoi(valueOf(ao, "opponent tiles left").c_str());
+    const int left = std::atoi(valueOf(bo, "tiles left").c_str());
+    EXPECT_GE(shown - left, 0) << ao << bo;
+    EXPECT_LE(shown - left, 2) << ao << bo;
+    for (const std::string* o : {&ao, &bo}) EXPECT_NE(o->find("menu shown after the result"), std::string::npos) << *o;
     EXPECT_EQ(relay.wait(30), 0) << readAll(path("relay.err"));  // the relay leaves on its own
 }
 
@@ -586,7 +599,7 @@ TEST_F(HostRuns, VersusEndsWhenTheOpponentDiesOrIsInterrupted) {
         Child b(host("wb" + n), path("b" + n + ".out"), path("b" + n + ".err"));
         // Both in play and a few moves made.
         bool playing = false;
-        for (int i = 0; i < 1000 && !playing; ++i) {
+        for (int i = 0; i < 1500 && !playing; ++i) {
             playing = countOf(a.out(), "\nmove ") >= 2 && countOf(b.out(), "\nmove ") >= 2;
             if (!playing) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -598,9 +611,9 @@ TEST_F(HostRuns, VersusEndsWhenTheOpponentDiesOrIsInterrupted) {
         const std::string ao = a.out();
         EXPECT_EQ(ca, 0) << a.err() << ao;
         EXPECT_LT(took, 5.0);
-        EXPECT_NE(ao.find("opponent left the room"), std::string::npos) << ao;
+        EXPECT_NE(ao.find("popup oppOutPop: "), std::string::npos) << ao;
         EXPECT_EQ(valueOf(ao, "result"), "won") << ao;
-        EXPECT_NE(valueOf(ao, "progress now").find("wins 1"), std::string::npos) << ao;
+        EXPECT_NE(valueOf(ao, "progress now").find("wins 1, losses 0"), std::string::npos) << ao;
         const int cb = b.wait(30);
         if (sig == SIGINT) {
             EXPECT_EQ(cb, 130) << b.err();
