@@ -323,6 +323,10 @@ public:
     void setGiveup(bool gaveUp);
     void setMyGiveup();
     void setTimeOver();
+    // Offered; nothing calls them.
+    void batttle_winlose_reset();
+    void makeBattleGame();
+    void setBattleGame(Json::Value message);
     void showOppWaitEffect(float seconds);
     void addOppBlockSprite(int floor, int row, int column);
     void removeMultiMyAllBlock();

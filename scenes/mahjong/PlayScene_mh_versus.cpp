@@ -410,6 +410,16 @@ void PlayScene_mh::setMyGiveup() {
     m_solver->endGameBattleForced(false, false);
 }
 
+void PlayScene_mh::batttle_winlose_reset() {}
+void PlayScene_mh::makeBattleGame() {}
+
+// A new game on the map the message names ("lv", 0 when missing or not a number).
+void PlayScene_mh::setBattleGame(Json::Value message) {
+    m_stageIdx = msgjson::intMember(message, "lv", 0);
+    if (m_solver) m_solver->stopGame();
+    resetGame();
+}
+
 void PlayScene_mh::setTimeOver() {
     if (m_gamemode != 1 || m_solver == nullptr || m_solver->isEnded || m_solver->isGameEndPorcess()) return;
     m_solver->endGameBattleForced(true, false);

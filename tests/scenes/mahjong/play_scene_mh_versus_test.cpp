@@ -8,6 +8,7 @@
 #include "board/BlockData_mh.h"
 #include "board/StageSolver_mh.h"
 #include "bridge/TnPlayGameMessage.h"
+#include "core/MessageJson.h"
 #include "core/PlayerDataInfo.h"
 #include "engine/engine.h"
 #include "foundation/PopLayer.h"
@@ -481,6 +482,23 @@ TEST_F(MhVersus, ARematchAskedWhileThisGameRunsShowsNothing) {
     EXPECT_EQ(popup("retryQuestPop"), nullptr);
     EXPECT_EQ(solver()->state, StageSolver_mh::kPlay);
     EXPECT_TRUE(solver()->isRunning);
+}
+
+// The offered set-up by message (nothing in the game sends it): the map index it names, or 0,
+// and a fresh versus set-up that waits for the board maker's map.
+TEST_F(MhVersus, SetBattleGameTakesItsMapIndexAndSetsUpAgain) {
+    playing();
+    Json::Value m(Json::objectValue);
+    m["lv"] = 3;
+    play->setBattleGame(m);
+    EXPECT_EQ(PlayScene_mh::m_stageIdx, 3);
+    EXPECT_EQ(solver()->state, StageSolver_mh::kVersusWait);
+    for (const char* bad : {"{}", "{\"lv\":\"7\"}", "{\"lv\":[1]}"}) {
+        Json::Value v;
+        ASSERT_TRUE(msgjson::parse(bad, v)) << bad;
+        play->setBattleGame(v);
+        EXPECT_EQ(PlayScene_mh::m_stageIdx, 0) << bad;
+    }
 }
 
 // ---------------------------------------------------------------- room events and errors
