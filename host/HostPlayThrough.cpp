@@ -242,6 +242,13 @@ private:
             host.err() << "game_host: interrupted after " << host.hostTime() << " s\n";
             return kExitInterrupted;
         }
+        const double cap = host.options().seconds;
+        if (cap > 0.0 && host.hostTime() + 1e-6 >= cap) {
+            // The run's length ran out first: that, not the screen, is why.
+            host.err() << "game_host: the run's " << cap << " simulated seconds (--seconds) ended first: " << why
+                       << "\n";
+            return kExitRunFailed;
+        }
         host.err() << "game_host: " << why << "\n";
         return code;
     }

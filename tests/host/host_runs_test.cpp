@@ -360,6 +360,7 @@ TEST_F(HostRuns, BadInputIsRefusedWithItsExitCode) {
         {{"--writable", w, "--config", path("array.json"), "play", "mahjong"}, 5, "not a JSON object"},
         {{"--writable", w, "--java-config", path("java.json"), "play", "mahjong"}, 5, "Java-side config"},
         {{"--writable", w, "play", "shisen", "--mode", "arcade"}, 2, "as a Mahjong game only"},
+        {{"--writable", w, "--seconds", "2", "play", "mahjong"}, 1, "2 simulated seconds (--seconds) ended first"},
         {{"--writable", w, "play", "mahjong", "--mode", "versus", "--relay", "127.0.0.1:1"}, 7,
          "no relay at 127.0.0.1:1"},
         {{"--snapshot", "shot.jpg"}, 2, "ending in .png"},
