@@ -472,11 +472,12 @@ bool BoardModel::quickCountLists(const Grid& grid) {
         m_listsOfBoard = false;
         return false;
     }
-    // The lists of the live board stand while its bits and the kind of every tile do; after one
-    // take that changed a few cells only the cells those changes reach are looked at again.
+    // The lists of the live board stand while its bits do, tiles whose kind changed in place
+    // moved to their kind's list; after one take that changed a few cells only the cells those
+    // changes reach are looked at again.
     if (ownBoard && m_listsOfBoard) {
-        if (m_listsTaken == m_bitsTaken && listKindsStand()) return true;
-        if (m_listsTaken + 1 == m_bitsTaken && m_blocked.changesKnown && updateLists() && listKindsStand()) {
+        if (m_listsTaken == m_bitsTaken && followKinds()) return true;
+        if (m_listsTaken + 1 == m_bitsTaken && m_blocked.changesKnown && updateLists() && followKinds()) {
             m_listsTaken = m_bitsTaken;
             return true;
         }
@@ -532,7 +533,7 @@ bool BoardModel::quickCountLists(const Grid& grid) {
 
 // The lists of the live board brought up to the last take from the cells it changed: a cell's
 // state follows its own cell and the four beside it, its reaches its row's and its column's
-// blocked bits. A tile whose kind changed in place is left to listKindsStand. False (the lists then unusable) when a kind lies outside 0..63 or a list
+// blocked bits. A tile whose kind changed in place is left to followKinds. False (the lists then unusable) when a kind lies outside 0..63 or a list
 // lacks a cell it should hold.
 bool BoardModel::updateLists() {
     const BlockedBits& m = m_blocked;
@@ -559,20 +560,8 @@ bool BoardModel::updateLists() {
                 if ((m.liveByRow[r] >> c) & 1) now = shutIn(r, c) ? kShutIn : kOpenTile;
             }
             const bool stays = was == kOpenTile && now == kOpenTile && wasKind == kind;
-            if (was == kOpenTile && !stays) {
-                // Out of its kind's list.
-                int prev = -1, x = m_openHead[wasKind];
-                for (; x >= 0 && x != n; x = m_nextOpen[x]) prev = x;
-                if (x < 0) return false;
-                (prev < 0 ? m_openHead[wasKind] : m_nextOpen[prev]) = m_nextOpen[n];
-            }
-            if (now == kOpenTile && !stays) {
-                // Into its kind's list, cells ascending.
-                int prev = -1, x = m_openHead[kind];
-                for (; x >= 0 && x < n; x = m_nextOpen[x]) prev = x;
-                m_nextOpen[n] = x;
-                (prev < 0 ? m_openHead[kind] : m_nextOpen[prev]) = n;
-            }
+            if (was == kOpenTile && !stays && !unlinkOpen(n, wasKind)) return false;
+            if (now == kOpenTile && !stays) linkOpen(n, kind);
             m_state[n] = now;
             if (now == kOpenTile) {
                 m_rowReach[n] = reach(m.byRow[r], c);
@@ -583,13 +572,40 @@ bool BoardModel::updateLists() {
     return true;
 }
 
-// Every tile of the live board still has the kind it had when the lists were taken (the bits
-// have not changed, so the same cells hold tiles).
-bool BoardModel::listKindsStand() const {
+// Takes open cell n out of its kind's list; false when the list lacks it.
+inline bool BoardModel::unlinkOpen(int n, int kind) {
+    int prev = -1, x = m_openHead[kind];
+    for (; x >= 0 && x != n; x = m_nextOpen[x]) prev = x;
+    if (x < 0) return false;
+    (prev < 0 ? m_openHead[kind] : m_nextOpen[prev]) = m_nextOpen[n];
+    return true;
+}
+
+// Puts open cell n into its kind's list, cells ascending.
+inline void BoardModel::linkOpen(int n, int kind) {
+    int prev = -1, x = m_openHead[kind];
+    for (; x >= 0 && x < n; x = m_nextOpen[x]) prev = x;
+    m_nextOpen[n] = x;
+    (prev < 0 ? m_openHead[kind] : m_nextOpen[prev]) = n;
+}
+
+// The lists brought to the kind every tile of the live board has now (the bits have not
+// changed, so the same cells hold tiles and states and reaches stand): an open tile whose kind
+// changed in place moves to its new kind's list. False (the lists then unusable) when a cell
+// of the bits lacks its tile, a kind lies outside 0..63 or a list lacks a cell it should hold.
+bool BoardModel::followKinds() {
     for (int r = 0; r < NR; ++r)
         for (std::uint64_t cs = m_blocked.tilesByRow[r]; cs; cs &= cs - 1) {
             const int n = r * NC + __builtin_ctzll(cs);
-            if (!board[n] || board[n]->kind != m_listKinds[n]) return false;
+            const BoardTile* t = board[n];
+            if (!t) return false;
+            const int kind = t->kind, was = m_listKinds[n];
+            if (kind == was) continue;
+            if (kind < 0 || kind >= 64) return false;
+            m_listKinds[n] = static_cast<signed char>(kind);
+            if (m_state[n] != kOpenTile) continue;
+            if (!unlinkOpen(n, was)) return false;
+            linkOpen(n, kind);
         }
     return true;
 }

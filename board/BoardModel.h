@@ -178,7 +178,9 @@ private:
     // m_kindCells; false when a kind lies outside 0..63.
     bool groupByKind(const Grid& grid) const;
     bool quickCountLists(const Grid& grid);
-    bool listKindsStand() const;
+    bool followKinds();
+    bool unlinkOpen(int n, int kind);
+    void linkOpen(int n, int kind);
     bool updateLists();
     void groupSelectable();
     // checkBlockState over the quick count's lists of the live board.
