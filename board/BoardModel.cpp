@@ -957,6 +957,11 @@ bool BoardModel::getRandomBlockPointRemovable(int row, int column, _Point3* p) c
 
 bool BoardModel::swapBlock(std::vector<BoardTile*>& grid, int row1, int column1, int row2, int column2) {
     if (!chkBoardIn(0, row1, column1) || !chkBoardIn(0, row2, column2) || grid.size() != board.size()) return false;
+    return swapCells(grid.data(), row1, column1, row2, column2);
+}
+
+// swapBlock on cells known to lie on a grid of the board's size.
+inline bool BoardModel::swapCells(BoardTile** grid, int row1, int column1, int row2, int column2) {
     BoardTile*& a = grid[row1 * NC + column1];
     BoardTile*& b = grid[row2 * NC + column2];
     if (!a || !b) return false;
@@ -980,23 +985,26 @@ void BoardModel::placeAll(Grid& grid) {
 // One mixing pass over the tiles of the live board; with an arrangement every exchange is
 // repeated there (both grids hold the same tiles at the cells the live board still holds).
 void BoardModel::mixingPass(Grid* arrangement) {
+    if (NR < 1 || NC < 1 || board.size() != static_cast<size_t>(NR) * NC) return;
     const Remainder modRows(static_cast<unsigned>(NR)), modColumns(static_cast<unsigned>(NC));
-    for (int r = 0; r < NR; ++r)
-        for (int c = 0; c < NC; ++c) {
-            if (!at(r, c)) continue;
+    BoardTile** const live = board.data();
+    BoardTile** const other = arrangement && arrangement->size() == board.size() ? arrangement->data() : nullptr;
+    for (int r = 0, n = 0; r < NR; ++r)
+        for (int c = 0; c < NC; ++c, ++n) {
+            if (!live[n]) continue;
             int xr = -1, xc = -1;
             for (int draws = 0; draws < kMaxDraws; ++draws) {
                 const int dr = static_cast<int>(modRows(rnd()));
                 const int dc = static_cast<int>(modColumns(rnd()));
-                if (at(dr, dc)) {
+                if (live[dr * NC + dc]) {
                     xr = dr;
                     xc = dc;
                     break;
                 }
             }
             if (xr < 0) continue;
-            swapBlock(board, r, c, xr, xc);
-            if (arrangement) swapBlock(*arrangement, r, c, xr, xc);
+            swapCells(live, r, c, xr, xc);
+            if (other) swapCells(other, r, c, xr, xc);
         }
 }
 

@@ -188,6 +188,7 @@ private:
     int quickCount(const Grid& grid);
     int fullCount(const Grid& grid);
     void placeAll(Grid& grid);
+    bool swapCells(BoardTile** grid, int row1, int column1, int row2, int column2);
     void mixingPass(Grid* arrangement);
     int mixingLoop(int t, Grid* arrangement, Grid& bestBoard, Grid* bestArr, int* best);
     int takeAway(int* simRemain);
