@@ -818,19 +818,26 @@ bool BoardModel::getPosAtValue(int kind, int* floor, int* row, int* column) cons
 
 template <class Pred>
 BoardTile* BoardModel::pickTile(_Point3* p, const Pred& pred) const {
-    std::vector<int>& cand = m_cand;
-    cand.clear();
-    for (int r = 0; r < NR; ++r)
+    const int cells = NR * NC;
+    if (NR < 1 || NC < 1 || board.size() != static_cast<size_t>(cells)) return nullptr;
+    // The candidates go to scratch room for every cell (no growth checks on the way).
+    if (m_cand.size() < static_cast<size_t>(cells)) m_cand.resize(cells);
+    int* const cand = m_cand.data();
+    unsigned count = 0;
+    BoardTile* const* const grid = board.data();
+    for (int r = 0; r < NR; ++r) {
+        BoardTile* const* const line = grid + r * NC;
         for (int c = NC - 1; c >= 0; --c) {
-            BoardTile* t = at(r, c);
-            if (t && pred(t, r, c)) cand.push_back(r * NC + c);
+            BoardTile* t = line[c];
+            if (t && pred(t, r, c)) cand[count++] = r * NC + c;
         }
-    if (cand.empty()) return nullptr;
-    const int n = cand[rnd() % cand.size()];
+    }
+    if (count == 0) return nullptr;
+    const int n = cand[rnd() % count];
     p->x = n % NC;
     p->y = n / NC;
     p->z = 0;
-    return at(n / NC, n % NC);
+    return grid[n];
 }
 
 bool BoardModel::getRandomBlockPoint(_Point3* p) const {
