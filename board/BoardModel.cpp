@@ -483,6 +483,7 @@ bool BoardModel::quickCountLists(const Grid& grid) {
         }
     }
     m_listsOfBoard = false;
+    m_kindsCurrent = false;
     const int cells = NR * NC;
     m_state.assign(cells, kNoTile);
     m_nextOpen.resize(cells);
@@ -528,6 +529,8 @@ bool BoardModel::quickCountLists(const Grid& grid) {
     }
     m_listsOfBoard = ownBoard;
     m_listsTaken = m_bitsTaken;
+    m_kindsCurrent = ownBoard && m_keepBits;
+    m_kindNotes = 0;
     return true;
 }
 
@@ -594,20 +597,45 @@ inline void BoardModel::linkOpen(int n, int kind) {
 // changed in place moves to its new kind's list. False (the lists then unusable) when a cell
 // of the bits lacks its tile, a kind lies outside 0..63 or a list lacks a cell it should hold.
 bool BoardModel::followKinds() {
+    // Inside a shuffle whose own exchanges of tiles between held cells are noted, only the
+    // cells noted can have changed.
+    if (m_keepBits && m_kindsCurrent) {
+        bool ok = true;
+        for (int i = 0; i < m_kindNotes && ok; ++i) ok = followKindAt(m_kindNote[i]);
+        m_kindNotes = 0;
+        m_kindsCurrent = ok;
+        return ok;
+    }
+    m_kindNotes = 0;
     for (int r = 0; r < NR; ++r)
-        for (std::uint64_t cs = m_blocked.tilesByRow[r]; cs; cs &= cs - 1) {
-            const int n = r * NC + __builtin_ctzll(cs);
-            const BoardTile* t = board[n];
-            if (!t) return false;
-            const int kind = t->kind, was = m_listKinds[n];
-            if (kind == was) continue;
-            if (kind < 0 || kind >= 64) return false;
-            m_listKinds[n] = static_cast<signed char>(kind);
-            if (m_state[n] != kOpenTile) continue;
-            if (!unlinkOpen(n, was)) return false;
-            linkOpen(n, kind);
-        }
+        for (std::uint64_t cs = m_blocked.tilesByRow[r]; cs; cs &= cs - 1)
+            if (!followKindAt(r * NC + __builtin_ctzll(cs))) return false;
+    m_kindsCurrent = m_keepBits;
     return true;
+}
+
+// followKinds for one cell the bits name as holding a tile.
+inline bool BoardModel::followKindAt(int n) {
+    const BoardTile* t = board[n];
+    if (!t) return false;
+    const int kind = t->kind, was = m_listKinds[n];
+    if (kind == was) return true;
+    if (kind < 0 || kind >= 64) return false;
+    m_listKinds[n] = static_cast<signed char>(kind);
+    if (m_state[n] != kOpenTile) return true;
+    if (!unlinkOpen(n, was)) return false;
+    linkOpen(n, kind);
+    return true;
+}
+
+// Inside a shuffle: the tiles of two held cells were exchanged on the live board.
+void BoardModel::noteKindsAt(int n1, int n2) {
+    if (m_kindNotes + 2 > kKindNoteRoom) {
+        m_kindsCurrent = false;
+        return;
+    }
+    m_kindNote[m_kindNotes++] = n1;
+    m_kindNote[m_kindNotes++] = n2;
 }
 
 int BoardModel::quickCount(const Grid& grid) {
@@ -1010,6 +1038,7 @@ void BoardModel::mixingPass(Grid* arrangement) {
                 }
             }
             if (xr < 0) continue;
+            m_kindsCurrent = false;
             swapCells(live, r, c, xr, xc);
             if (other) swapCells(other, r, c, xr, xc);
         }
@@ -1034,6 +1063,7 @@ int BoardModel::mixingLoop(int t, Grid* arrangement, Grid& bestBoard, Grid* best
     } while ((c < t && below < 21) || (c >= t + 3 && above <= 20));
     if (c >= t + 3) {
         board = bestBoard;
+        m_kindsCurrent = false;
         placeAll(board);
         if (arrangement && bestArr) {
             *arrangement = *bestArr;
@@ -1051,7 +1081,7 @@ int BoardModel::takeAway(int* simRemain) {
         setAt(p.y2, p.x2, nullptr);
         *simRemain -= 2;
     }
-    m_bitsCurrent = false;
+    m_bitsCurrent = m_kindsCurrent = false;
     pairList.clear();
     return getEliminations();
 }
@@ -1075,6 +1105,7 @@ bool BoardModel::repairStep(Grid& arrangement, std::vector<signed char>& marks, 
     if (!getSameValueBlockPosPointWOChecked(P.y, P.x, &S, marks)) return false;
     swapBlock(arrangement, Q.y, Q.x, S.y, S.x);
     std::swap(board[Q.y * NC + Q.x], board[S.y * NC + S.x]);
+    noteKindsAt(Q.y * NC + Q.x, S.y * NC + S.x);
     marks[P.y * NC + P.x] = 0;
     marks[Q.y * NC + Q.x] = 0;
     *unchecked -= 2;
@@ -1116,8 +1147,10 @@ bool BoardModel::levelStuck(bool stuck, int before, int simRemain, int* idle, in
 // repairs only exchange tiles): the blocked bits are taken again only after such a change.
 struct BoardModel::KeepBlockedBits {
     const BoardModel& model;
-    explicit KeepBlockedBits(const BoardModel& m) : model(m) { model.m_keepBits = true, model.m_bitsCurrent = false; }
-    ~KeepBlockedBits() { model.m_keepBits = model.m_bitsCurrent = false; }
+    explicit KeepBlockedBits(const BoardModel& m) : model(m) {
+        model.m_keepBits = true, model.m_bitsCurrent = model.m_kindsCurrent = false;
+    }
+    ~KeepBlockedBits() { model.m_keepBits = model.m_bitsCurrent = model.m_kindsCurrent = false; }
     KeepBlockedBits(const KeepBlockedBits&) = delete;
     KeepBlockedBits& operator=(const KeepBlockedBits&) = delete;
 };
@@ -1158,7 +1191,7 @@ void BoardModel::procShuffle_1(bool) {
             attemptStuck = levelStuck(stuck, before, simRemain, &idle, &stuckTotal);
         } while (simRemain >= 1 && !attemptStuck);
         board = arrangement;
-        m_bitsCurrent = false;
+        m_bitsCurrent = m_kindsCurrent = false;
         placeAll(board);
         c = getEliminations();
         if (c > 0) lastWithMove = board;
@@ -1167,7 +1200,7 @@ void BoardModel::procShuffle_1(bool) {
     if (c == 0) {
         if (!lastWithMove.empty()) {
             board = lastWithMove;
-            m_bitsCurrent = false;
+            m_bitsCurrent = m_kindsCurrent = false;
             placeAll(board);
             getEliminations();
         } else {
@@ -1215,7 +1248,7 @@ void BoardModel::procShuffle_2(bool) {
             attemptStuck = levelStuck(stuck, before, simRemain, &idle, &stuckTotal);
         } while (simRemain >= 1 && !attemptStuck);
         board = arrangement;
-        m_bitsCurrent = false;
+        m_bitsCurrent = m_kindsCurrent = false;
         placeAll(board);
         c = getEliminations();
         if (!((attemptStuck && stuckTotal < 11) || c == 0)) break;
@@ -1229,7 +1262,7 @@ void BoardModel::setShuffleFree() {
     if (board.empty()) return;
     std::vector<BoardTile*> visited;
     std::vector<int> cand;
-    m_bitsCurrent = false;
+    m_bitsCurrent = m_kindsCurrent = false;
     takeBlockedBits();
     for (int r = 0; r < NR; ++r)
         for (int c = NC - 1; c >= 0; --c) {
@@ -1258,7 +1291,7 @@ void BoardModel::setShuffleFree() {
             onTileMoved(x);
             setAt(r, c, nullptr);
             visited.push_back(at(yn / NC, yn % NC));
-            m_bitsCurrent = false;  // the board changed
+            m_bitsCurrent = m_kindsCurrent = false;  // the board changed
             takeBlockedBits();
         }
     getEliminations();

@@ -139,6 +139,11 @@ private:
     mutable int m_bitsRows = 0, m_bitsColumns = 0;
     mutable bool m_keepBits = false;     // inside a shuffle: ...
     mutable bool m_bitsCurrent = false;  // ... and the bits still match the board
+    // ... and the count lists' kinds match the board but at the cells noted since.
+    mutable bool m_kindsCurrent = false;
+    static constexpr int kKindNoteRoom = 16;
+    int m_kindNote[kKindNoteRoom];
+    int m_kindNotes = 0;
     mutable unsigned m_bitsTaken = 0;     // counts the takes that found the grid changed
     struct KeepBlockedBits;
     // Scratch of the counts and pickers, kept to spare an allocation per call.
@@ -179,6 +184,8 @@ private:
     bool groupByKind(const Grid& grid) const;
     bool quickCountLists(const Grid& grid);
     bool followKinds();
+    bool followKindAt(int n);
+    void noteKindsAt(int n1, int n2);
     bool unlinkOpen(int n, int kind);
     void linkOpen(int n, int kind);
     bool updateLists();
