@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "board/PathSearch.h"
 #include "board/StageData.h"
@@ -25,6 +28,37 @@ private:
     std::uint64_t m_magic;
     std::uint64_t m_d;
 };
+
+// Bit c set where a[c] == b[c], for c below count (1..63). Reads whole 16-byte blocks: both
+// arrays hold kBytePad bytes of room past what is compared.
+inline std::uint64_t bytesEqual(const signed char* a, const signed char* b, int count) {
+    std::uint64_t m = 0;
+#if defined(__SSE2__)
+    for (int j = 0; j < count; j += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + j));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j));
+        m |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)))} << j;
+    }
+#else
+    for (int j = 0; j < count; ++j) m |= std::uint64_t{a[j] == b[j]} << j;
+#endif
+    return m & ((std::uint64_t{1} << count) - 1);
+}
+
+// The same against one value.
+inline std::uint64_t bytesEqual(const signed char* a, signed char value, int count) {
+    std::uint64_t m = 0;
+#if defined(__SSE2__)
+    const __m128i y = _mm_set1_epi8(value);
+    for (int j = 0; j < count; j += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + j));
+        m |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)))} << j;
+    }
+#else
+    for (int j = 0; j < count; ++j) m |= std::uint64_t{a[j] == value} << j;
+#endif
+    return m & ((std::uint64_t{1} << count) - 1);
+}
 
 // The cells an end cell at bit p reaches along one line of blocked bits: p itself and the open
 // run on either side of it, up to the first blocked cell (the edge bits are always set).
@@ -485,11 +519,20 @@ bool BoardModel::quickCountLists(const Grid& grid) {
     m_listsOfBoard = false;
     m_kindsCurrent = false;
     const int cells = NR * NC;
-    m_state.assign(cells, kNoTile);
+    if (m_cellRow.size() != static_cast<size_t>(cells) || m_cellTableColumns != NC) {
+        m_cellRow.resize(cells);
+        m_cellColumn.resize(cells);
+        for (int n = 0; n < cells; ++n) {
+            m_cellRow[n] = static_cast<unsigned char>(n / NC);
+            m_cellColumn[n] = static_cast<unsigned char>(n % NC);
+        }
+        m_cellTableColumns = NC;
+    }
+    m_state.assign(cells + kBytePad, kNoTile);
     m_nextOpen.resize(cells);
     m_rowReach.resize(cells);
     m_columnReach.resize(cells);
-    m_listKinds.resize(cells);
+    m_listKinds.resize(cells + kBytePad);
     std::fill(m_openHead, m_openHead + 64, -1);
     // Counting the live board itself, only the cells its tile bits name need a look.
     const std::uint64_t allColumns = (std::uint64_t{1} << NC) - 1;
@@ -669,12 +712,28 @@ int BoardModel::quickCount(const Grid& grid) {
     const int* nextOpen = m_nextOpen.data();
     const std::uint64_t* rowReach = m_rowReach.data();
     const std::uint64_t* columnReach = m_columnReach.data();
+    const unsigned char* rowOf = m_cellRow.data();  // no division in the walk
+    const unsigned char* columnOf = m_cellColumn.data();
     int head[64];  // a copy: the lists stay whole for the hint search
     std::copy(m_openHead, m_openHead + 64, head);
     const bool ownBoard = &grid == &board;
     const std::uint64_t allColumns = (std::uint64_t{1} << NC) - 1;
+    // On the live board only the open tiles and those with a listed tile of their kind right of
+    // them or below them can pair (a shut tile joins only those): the others are passed over.
+    std::uint64_t pairable[63];
+    if (ownBoard) {
+        std::uint64_t listed[64];
+        for (int r = 0; r < NR; ++r) listed[r] = ~bytesEqual(state + r * NC, kNoTile, NC) & allColumns;
+        listed[NR] = 0;
+        for (int r = 0; r < NR; ++r) {
+            const signed char* row = kinds + r * NC;
+            const std::uint64_t right = bytesEqual(row, row + 1, NC) & listed[r] & (listed[r] >> 1);
+            const std::uint64_t below = r + 1 < NR ? bytesEqual(row, row + NC, NC) & listed[r] & listed[r + 1] : 0;
+            pairable[r] = m_blocked.liveByRow[r] & (bytesEqual(state + r * NC, kOpenTile, NC) | right | below);
+        }
+    }
     for (int r = 0; r < NR; ++r)
-        for (std::uint64_t cs = ownBoard ? m_blocked.liveByRow[r] : allColumns; cs; cs &= cs - 1) {
+        for (std::uint64_t cs = ownBoard ? pairable[r] : allColumns; cs; cs &= cs - 1) {
             const int c = __builtin_ctzll(cs);
             const int n = r * NC + c;
             if (n > cells - 2) break;
@@ -691,8 +750,8 @@ int BoardModel::quickCount(const Grid& grid) {
                 while (first >= 0 && first <= n) first = nextOpen[first];  // n only grows
                 for (int m = first; m >= 0 && found < 0; m = nextOpen[m]) {
                     if (below >= 0 && m > below) found = below;
-                    else if (!done[m] && joinedReach(r, c, rowReach[n], columnReach[n], m / NC, m % NC, rowReach[m],
-                                                     columnReach[m]))
+                    else if (!done[m] && joinedReach(r, c, rowReach[n], columnReach[n], rowOf[m], columnOf[m],
+                                                     rowReach[m], columnReach[m]))
                         found = m;
                 }
             }
@@ -1010,11 +1069,12 @@ inline bool BoardModel::swapCells(BoardTile** grid, int row1, int column1, int r
 
 // Writes every tile's cell from the grid it sits in.
 void BoardModel::placeAll(Grid& grid) {
-    for (int n = 0; n < NR * NC; ++n)
-        if (grid[n]) {
-            grid[n]->setPos(0, n / NC, n % NC);
-            onTileMoved(grid[n]);
-        }
+    for (int r = 0, n = 0; r < NR; ++r)
+        for (int c = 0; c < NC; ++c, ++n)
+            if (grid[n]) {
+                grid[n]->setPos(0, r, c);
+                onTileMoved(grid[n]);
+            }
 }
 
 // One mixing pass over the tiles of the live board; with an arrangement every exchange is

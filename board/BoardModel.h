@@ -161,7 +161,10 @@ private:
     std::vector<signed char> m_listKinds;  // the kind of each tile cell then
     std::vector<signed char> m_entryShut;  // checkBlockState without the lists: shut in, by entry
     std::vector<int> m_nextOfKind;  // pairSelectable: the next entry of the same kind
+    std::vector<unsigned char> m_cellRow, m_cellColumn;  // the row and column of each cell
+    int m_cellTableColumns = 0;                          // NC they were made for
     enum : signed char { kNoTile = 0, kShutIn = 1, kOpenTile = 2 };
+    static constexpr int kBytePad = 64;  // room past the cells of m_state and m_listKinds
     struct CountEntry {
         int row, column;
         bool open;  // selectable on the live board
