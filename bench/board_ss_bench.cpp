@@ -282,6 +282,8 @@ BENCHMARK(BM_DealPlan)->SS_SIZES;
 BENCHMARK(BM_DealEngine)->SS_SIZES;
 BENCHMARK(BM_OnTimerIdleHint)->SS_SIZES;
 BENCHMARK(BM_TapToRemoval)->SS_SIZES;
+// A fixed number of removals on the largest board, for comparing instruction counts.
+BENCHMARK(BM_TapToRemoval)->Name("BM_TapToRemoval_Fixed")->Arg(3)->Iterations(450);
 BENCHMARK(BM_Hint)->SS_SIZES;
 
 }  // namespace

@@ -413,9 +413,12 @@ void BoardModel::pairSelectable() {
     for (int r = 0; r < NR; ++r) n += __builtin_popcountll(m_blocked.liveByRow[r]);
     freeList.resize(n);
     m_nextOfKind.resize(n);
+    m_entryOfCell.assign(static_cast<size_t>(NR) * NC, -1);
+    if (m_cand.size() < static_cast<size_t>(n)) m_cand.resize(n);
     int head[64];
     std::fill(head, head + 64, -1);
     const signed char* const kinds = m_listKinds.data();  // the tiles' kinds, as the lists stand
+    int* const entryOf = m_entryOfCell.data();
     for (int r = NR - 1, i = n; r >= 0; --r)
         for (std::uint64_t cs = m_blocked.liveByRow[r]; cs; cs &= cs - 1) {
             const int c = __builtin_ctzll(cs);
@@ -423,34 +426,44 @@ void BoardModel::pairSelectable() {
             freeList[--i] = {c, r, 0, k, false};
             m_nextOfKind[i] = head[k];
             head[k] = i;
+            entryOf[r * NC + c] = i;
         }
     _Block3Chk* const list = freeList.data();
     const int* const next = m_nextOfKind.data();
     const signed char* const state = m_state.data();
     const std::uint64_t* const rowReach = m_rowReach.data();
     const std::uint64_t* const columnReach = m_columnReach.data();
-    std::vector<int>& cand = m_cand;
+    int* const cand = m_cand.data();
     for (int a = 0; a < n; ++a) {
         _Block3Chk& A = list[a];
         if (A.taken) continue;
         A.taken = true;
-        cand.clear();
+        unsigned count = 0;
         const int ca = A.y * NC + A.x;
-        const bool openA = state[ca] == kOpenTile;
-        // Every entry before this one is taken already: only the later ones of the kind count.
-        for (int b = next[a]; b >= 0; b = next[b]) {
-            const _Block3Chk& B = list[b];
-            if (B.taken) continue;
-            const int cb = B.y * NC + B.x;
-            const int d = cb - ca;
-            const bool beside = d == NC || d == -NC || ((d == 1 || d == -1) && A.y == B.y);
-            if (beside || (openA && state[cb] == kOpenTile &&
-                           joinedReach(A.y, A.x, rowReach[ca], columnReach[ca], B.y, B.x, rowReach[cb],
-                                       columnReach[cb])))
-                cand.push_back(b);
+        if (state[ca] == kOpenTile) {
+            // Every entry before this one is taken already: only the later ones of the kind count.
+            for (int b = next[a]; b >= 0; b = next[b]) {
+                const _Block3Chk& B = list[b];
+                if (B.taken) continue;
+                const int cb = B.y * NC + B.x;
+                const int d = cb - ca;
+                const bool beside = d == NC || d == -NC || ((d == 1 || d == -1) && A.y == B.y);
+                if (beside || (state[cb] == kOpenTile && joinedReach(A.y, A.x, rowReach[ca], columnReach[ca], B.y,
+                                                                     B.x, rowReach[cb], columnReach[cb])))
+                    cand[count++] = b;
+            }
+        } else {
+            // A shut tile joins only the tiles right beside it, and of those only the one left of
+            // it and the one below it come later in the list (in that order).
+            auto beside = [&](int cell) {
+                const int b = entryOf[cell];
+                if (b > a && !list[b].taken && list[b].value == A.value) cand[count++] = b;
+            };
+            if (A.x > 0) beside(ca - 1);
+            if (A.y + 1 < NR) beside(ca + NC);
         }
-        if (cand.empty()) continue;
-        _Block3Chk& B = list[cand[rnd() % cand.size()]];
+        if (count == 0) continue;
+        _Block3Chk& B = list[cand[rnd() % count]];
         B.taken = true;
         pairList.push_back({A.x, A.y, 0, B.x, B.y, 0, A.value});
     }
@@ -650,9 +663,13 @@ bool BoardModel::followKinds() {
         return ok;
     }
     m_kindNotes = 0;
+    BoardTile* const* const grid = board.data();
+    const signed char* const kinds = m_listKinds.data();
     for (int r = 0; r < NR; ++r)
-        for (std::uint64_t cs = m_blocked.tilesByRow[r]; cs; cs &= cs - 1)
-            if (!followKindAt(r * NC + __builtin_ctzll(cs))) return false;
+        for (std::uint64_t cs = m_blocked.tilesByRow[r]; cs; cs &= cs - 1) {
+            const int n = r * NC + __builtin_ctzll(cs);
+            if (!grid[n] || (grid[n]->kind != kinds[n] && !followKindAt(n))) return false;
+        }
     m_kindsCurrent = m_keepBits;
     return true;
 }
