@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -413,7 +414,8 @@ void BoardModel::pairSelectable() {
     for (int r = 0; r < NR; ++r) n += __builtin_popcountll(m_blocked.liveByRow[r]);
     freeList.resize(n);
     m_nextOfKind.resize(n);
-    m_entryOfCell.assign(static_cast<size_t>(NR) * NC, -1);
+    m_entryOfCell.resize(static_cast<size_t>(NR) * NC);
+    std::memset(m_entryOfCell.data(), 0xff, m_entryOfCell.size() * sizeof(int));  // every entry -1
     if (m_cand.size() < static_cast<size_t>(n)) m_cand.resize(n);
     int head[64];
     std::fill(head, head + 64, -1);
@@ -1219,18 +1221,6 @@ bool BoardModel::levelStuck(bool stuck, int before, int simRemain, int* idle, in
     ++*stuckTotal;
     return true;
 }
-
-// Inside a shuffle every change of which cells hold a tile is the shuffle's own (mixing and
-// repairs only exchange tiles): the blocked bits are taken again only after such a change.
-struct BoardModel::KeepBlockedBits {
-    const BoardModel& model;
-    explicit KeepBlockedBits(const BoardModel& m) : model(m) {
-        model.m_keepBits = true, model.m_bitsCurrent = model.m_kindsCurrent = false;
-    }
-    ~KeepBlockedBits() { model.m_keepBits = model.m_bitsCurrent = model.m_kindsCurrent = false; }
-    KeepBlockedBits(const KeepBlockedBits&) = delete;
-    KeepBlockedBits& operator=(const KeepBlockedBits&) = delete;
-};
 
 void BoardModel::procShuffle_1(bool) {
     const KeepBlockedBits keep(*this);

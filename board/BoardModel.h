@@ -109,6 +109,11 @@ public:
     // Returns the tiles queued; nothing happens for a record without tiles.
     int planDeal(const StageData& record, std::deque<_Block3>& queue);
 
+    // While one lives, nothing changes which cell holds which tile, or a tile's kind, but the
+    // model's own shuffles: the board is then compared with what the lists were taken from once
+    // for all the lists and counts asked meanwhile, not at every one.
+    struct KeepBlockedBits;
+
 protected:
     // Called whenever a tile changes cell during a shuffle; the engine moves nothing on screen
     // there (the flip animation and the board refresh do), so the default does nothing.
@@ -145,7 +150,6 @@ private:
     int m_kindNote[kKindNoteRoom];
     int m_kindNotes = 0;
     mutable unsigned m_bitsTaken = 0;     // counts the takes that found the grid changed
-    struct KeepBlockedBits;
     // Scratch of the counts and pickers, kept to spare an allocation per call.
     mutable std::vector<int> m_cand, m_cand2;
     mutable std::vector<int> m_kindStart;
@@ -211,4 +215,17 @@ private:
     bool levelStuck(bool stuck, int before, int simRemain, int* idle, int* stuckTotal) const;
     template <class Pred>
     BoardTile* pickTile(_Point3* p, const Pred& pred) const;
+};
+
+// Inside a shuffle every change of which cells hold a tile is the shuffle's own (mixing and
+// repairs only exchange tiles): the blocked bits are taken again only after such a change.
+// Outside one, a caller holds it over queries of a board that stands still.
+struct BoardModel::KeepBlockedBits {
+    const BoardModel& model;
+    explicit KeepBlockedBits(const BoardModel& m) : model(m) {
+        model.m_keepBits = true, model.m_bitsCurrent = model.m_kindsCurrent = false;
+    }
+    ~KeepBlockedBits() { model.m_keepBits = model.m_bitsCurrent = model.m_kindsCurrent = false; }
+    KeepBlockedBits(const KeepBlockedBits&) = delete;
+    KeepBlockedBits& operator=(const KeepBlockedBits&) = delete;
 };
