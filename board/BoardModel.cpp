@@ -177,17 +177,21 @@ bool BoardModel::takeBlockedBits() const {
         ++m_bitsTaken;
         return true;
     }
-    // The same grid as at the last take (one comparison of the two arrays): the bits stand.
-    if (m_bitsBoard == board && m_bitsTypes == cellTypes) return true;
-    // Otherwise only the rows that differ are taken again, their changed cells flipped in the
-    // column bits; the cells that changed and the blocked bits that flipped are kept for the
-    // lists (updateLists).
+    // The same grid as at the last take: the bits stand. Otherwise only the rows that differ
+    // are taken again, their changed cells flipped in the column bits; the cells that changed
+    // and the blocked bits that flipped are kept for the lists (updateLists).
+    auto rowStands = [this](int r) {
+        const size_t o = static_cast<size_t>(r) * NC;
+        return std::memcmp(&board[o], &m_bitsBoard[o], NC * sizeof(BoardTile*)) == 0 &&
+               std::memcmp(&cellTypes[o], &m_bitsTypes[o], static_cast<size_t>(NC)) == 0;
+    };
+    int first = 0;
+    while (first < NR && rowStands(first)) ++first;
+    if (first == NR) return true;
     for (int r = 0; r < NR; ++r) {
         m.changedByRow[r] = m.flippedByRow[r] = 0;
         const size_t o = static_cast<size_t>(r) * NC;
-        if (std::equal(board.begin() + o, board.begin() + o + NC, m_bitsBoard.begin() + o) &&
-            std::equal(cellTypes.begin() + o, cellTypes.begin() + o + NC, m_bitsTypes.begin() + o))
-            continue;
+        if (r < first || (r > first && rowStands(r))) continue;
         for (int c = 0; c < NC; ++c)
             m.changedByRow[r] |= std::uint64_t{board[o + c] != m_bitsBoard[o + c] || cellTypes[o + c] != m_bitsTypes[o + c]}
                                  << c;
