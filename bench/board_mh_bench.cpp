@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -325,7 +326,24 @@ void BM_DealEngine(benchmark::State& state) {
         return;
     }
     engine::clearDiagnostics();
-    for (auto _ : state) e.deal(layouts().texts[state.range(0)]);
+    std::uint32_t boards = 2166136261u;
+    int deals = 0;
+    for (auto _ : state) {
+        e.deal(layouts().texts[state.range(0)]);
+        // A digest of the first deals' kinds by slot and of the next random number, to compare
+        // two builds by (a few hundred operations: left in the timing).
+        if (++deals > 20) continue;
+        for (int f = 0; f < 8; ++f)
+            for (int r = 0; r < 17; ++r)
+                for (int c = 0; c < 17; ++c) {
+                    const BoardTile_mh* t = e.solver->board[f][r][c];
+                    if (t) boards = (boards ^ static_cast<std::uint32_t>((f * 289 + r * 17 + c) * 64 + t->kind)) * 16777619u;
+                }
+        const unsigned next = tnutils::rand();
+        boards = (boards ^ next) * 16777619u;
+        tnutils::srand(next);
+    }
+    state.counters["boards"] = boards;
     // Platform misses (a shader or frame not found) would make the deal cheaper than in the game.
     state.counters["misses"] = static_cast<double>(engine::diagnostics().size());
     state.SetComplexityN(layouts().tiles[state.range(0)]);
