@@ -462,8 +462,10 @@ void BoardModel::pairSelectable() {
             // A shut tile joins only the tiles right beside it, and of those only the one left of
             // it and the one below it come later in the list (in that order).
             auto beside = [&](int cell) {
+                // The kind first: most neighbours differ (a cell without an entry has none).
+                if (kinds[cell] != A.value) return;
                 const int b = entryOf[cell];
-                if (b > a && !list[b].taken && list[b].value == A.value) cand[count++] = b;
+                if (b > a && !list[b].taken) cand[count++] = b;
             };
             if (A.x > 0) beside(ca - 1);
             if (A.y + 1 < NR) beside(ca + NC);
