@@ -97,16 +97,6 @@ int BoardModel::tileCountOnBoard() const {
 
 // ---------------------------------------------------------------- cells and paths
 
-bool BoardModel::isBarricade(int row, int column) const {
-    if (row < 0 || row >= NR || column < 0 || column >= NC || cellTypes.empty()) return false;
-    return cellTypes[row * NC + column] == 2;
-}
-
-bool BoardModel::isBlocked(int row, int column) const {
-    const int n = row * NC + column;
-    return board[n] != nullptr || cellTypes[n] == 2;
-}
-
 bool BoardModel::canSelect(int, int row, int column) const { return at(row, column) && !isBarricade(row, column); }
 
 namespace {

@@ -53,8 +53,14 @@ public:
     bool chkBoardIn(int, int row, int column) const {
         return row >= 0 && row < NR && column >= 0 && column < NC && !board.empty();
     }
-    bool isBarricade(int row, int column) const;
-    bool isBlocked(int row, int column) const;
+    bool isBarricade(int row, int column) const {
+        if (row < 0 || row >= NR || column < 0 || column >= NC || cellTypes.empty()) return false;
+        return cellTypes[row * NC + column] == 2;
+    }
+    bool isBlocked(int row, int column) const {
+        const int n = row * NC + column;
+        return board[n] != nullptr || cellTypes[n] == 2;
+    }
     bool canSelect(int floor, int row, int column) const;
     bool canRemove(int row1, int column1, int row2, int column2, int* c1x = nullptr, int* c1y = nullptr,
                    int* c2x = nullptr, int* c2y = nullptr) const;
