@@ -3,9 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "board/BlockData_mh.h"
 #include "board/BoardModel_mh.h"
@@ -211,13 +215,34 @@ BENCHMARK(BM_DealKinds)->Apply(layoutArgs);
 
 // The engine's reset reads the stage file of the mode, and with no stage count at hand the
 // stage mode wraps to record 500: every layout argument would deal that one record. The engine
-// boards therefore read from the tile sheets' folder, which holds no stage file, so a reset keeps
-// the record set below (a reused engine deals its previous layout) and the tiles get images.
+// boards therefore read from an asset root that holds the game's shader files but no stage file,
+// with the tile sheets' folder as a search path, so a reset keeps the record set below (a reused
+// engine deals its previous layout), the tiles get images and the grey programs load their
+// shaders as in the game.
+struct ShaderOnlyRoot {
+    std::filesystem::path dir;
+    ShaderOnlyRoot() {
+        namespace fs = std::filesystem;
+        dir = fs::temp_directory_path() / ("bench_board_mh_assets_" + std::to_string(::getpid()));
+        fs::create_directories(dir / "raw");
+        for (const auto& f : fs::directory_iterator(fs::path(BOARD_MH_ASSETS) / "raw")) {
+            const std::string ext = f.path().extension().string();
+            if (ext == ".vsh" || ext == ".fsh") fs::copy_file(f.path(), dir / "raw" / f.path().filename());
+        }
+    }
+    ~ShaderOnlyRoot() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
 void useTileSheetsOnly() {
     static bool done = false;
     if (done) return;
     done = true;
-    engine::FileService::getInstance()->setAssetRoot(std::string(BOARD_MH_ASSETS) + "/gfx/game/small");
+    static ShaderOnlyRoot root;
+    engine::FileService::getInstance()->setAssetRoot(root.dir.string());
+    engine::FileService::getInstance()->addSearchPath(std::string(BOARD_MH_ASSETS) + "/gfx/game/small/");
     engine::SpriteFrameCache::getInstance()->addSheet("mh/card/card2/card.plist");
     engine::SpriteFrameCache::getInstance()->addSheet("mh/gameui.plist");
 }
@@ -300,7 +325,27 @@ void BM_DealEngine(benchmark::State& state) {
         state.SkipWithError("the layout was not dealt");
         return;
     }
-    for (auto _ : state) e.deal(layouts().texts[state.range(0)]);
+    engine::clearDiagnostics();
+    std::uint32_t boards = 2166136261u;
+    int deals = 0;
+    for (auto _ : state) {
+        e.deal(layouts().texts[state.range(0)]);
+        // A digest of the first deals' kinds by slot and of the next random number, to compare
+        // two builds by (a few hundred operations: left in the timing).
+        if (++deals > 20) continue;
+        for (int f = 0; f < 8; ++f)
+            for (int r = 0; r < 17; ++r)
+                for (int c = 0; c < 17; ++c) {
+                    const BoardTile_mh* t = e.solver->board[f][r][c];
+                    if (t) boards = (boards ^ static_cast<std::uint32_t>((f * 289 + r * 17 + c) * 64 + t->kind)) * 16777619u;
+                }
+        const unsigned next = tnutils::rand();
+        boards = (boards ^ next) * 16777619u;
+        tnutils::srand(next);
+    }
+    state.counters["boards"] = boards;
+    // Platform misses (a shader or frame not found) would make the deal cheaper than in the game.
+    state.counters["misses"] = static_cast<double>(engine::diagnostics().size());
     state.SetComplexityN(layouts().tiles[state.range(0)]);
     state.counters["tiles"] = layouts().tiles[state.range(0)];
 }

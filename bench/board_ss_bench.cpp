@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -103,23 +104,35 @@ void BM_FullCount(benchmark::State& state) {
     state.SetComplexityN(b.n());
 }
 
+// A digest of the kinds by cell and of the random generator's next number: equal digests
+// from two builds tell that a change kept the boards and the draws.
+std::uint32_t digest(const BoardModel& m, std::uint32_t h) {
+    for (const BoardTile* t : m.board) h = (h ^ static_cast<std::uint32_t>(t ? t->kind + 1 : 0)) * 16777619u;
+    return (h ^ tnutils::rand()) * 16777619u;
+}
+
 // One whole shuffle per iteration, each from its own seed; median and worst in the counters.
 void BM_Shuffle(benchmark::State& state) {
     const auto* sz = kSizes[state.range(0)];
     Board b(sz[0], sz[1], true);
     std::vector<double> us;
     unsigned seed = 1;
+    std::uint32_t boards = 2166136261u;
     for (auto _ : state) {
         tnutils::srand(seed++);
         const auto t0 = std::chrono::steady_clock::now();
         b.m.procShuffle_1(true);
         us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        state.PauseTiming();
+        boards = digest(b.m, boards);
+        state.ResumeTiming();
     }
     std::sort(us.begin(), us.end());
     if (!us.empty()) {
         state.counters["median_us"] = us[us.size() / 2];
         state.counters["worst_us"] = us.back();
     }
+    state.counters["boards"] = boards;
     state.SetComplexityN(b.n());
 }
 
@@ -195,11 +208,14 @@ void BM_DealEngine(benchmark::State& state) {
 // A tap on each tile of the front pair of the pair list: selection, path, removal, the refresh
 // around both cells with the new lists, and the count. A new deal (untimed) once no pair is left.
 void BM_TapToRemoval(benchmark::State& state) {
+    tnutils::srand(4);
     const auto* sz = kSizes[state.range(0)];
     Engine e(recordText(sz[0], sz[1], true));
     e.deal();
     e.solver->startGame();
     int deals = 0;
+    std::uint32_t removals = 2166136261u;
+    int taps = 0;
     for (auto _ : state) {
         if (e.solver->pairList.empty() || !e.solver->canUserInput()) {
             state.PauseTiming();
@@ -219,8 +235,15 @@ void BM_TapToRemoval(benchmark::State& state) {
         }
         a->OnClick_block(nullptr, nullptr, CLICK_EVENT_ENDED, 0, true);
         b->OnClick_block(nullptr, nullptr, CLICK_EVENT_ENDED, 0, true);
+        // The first pairs removed and the counts after them (a few operations: left in the
+        // timing), to compare two builds by.
+        if (++taps > 1000) continue;
+        removals = (removals ^ static_cast<std::uint32_t>((p.y1 * 64 + p.x1) * 4096 + p.y2 * 64 + p.x2)) * 16777619u;
+        removals = (removals ^ static_cast<std::uint32_t>(e.solver->pairCount * 1024 + e.solver->pairList.size())) *
+                   16777619u;
     }
     state.counters["deals"] = deals;
+    state.counters["removals"] = removals;
     state.SetComplexityN(e.solver->stageData->tileCount);
 }
 
@@ -259,6 +282,8 @@ BENCHMARK(BM_DealPlan)->SS_SIZES;
 BENCHMARK(BM_DealEngine)->SS_SIZES;
 BENCHMARK(BM_OnTimerIdleHint)->SS_SIZES;
 BENCHMARK(BM_TapToRemoval)->SS_SIZES;
+// A fixed number of removals on the largest board, for comparing instruction counts.
+BENCHMARK(BM_TapToRemoval)->Name("BM_TapToRemoval_Fixed")->Arg(3)->Iterations(450);
 BENCHMARK(BM_Hint)->SS_SIZES;
 
 }  // namespace

@@ -267,8 +267,12 @@ bool BlockData::OnClick_block(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID ev
             s->selectedTile = nullptr;
             s->hintOn = false;
             s->setHintOff(this, nullptr);
-            s->reFreshBoardState(0, r1, cl1, 0, row, col);
-            s->getEliminations();
+            {
+                // Only looks change until the count: the board is compared once for both.
+                const BoardModel::KeepBlockedBits still(*s);
+                s->reFreshBoardState(0, r1, cl1, 0, row, col);
+                s->getEliminations();
+            }
             if (s->scene) s->scene->refreshUi();
             return true;
         }

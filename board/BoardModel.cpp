@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "board/PathSearch.h"
 #include "board/StageData.h"
@@ -25,6 +29,37 @@ private:
     std::uint64_t m_magic;
     std::uint64_t m_d;
 };
+
+// Bit c set where a[c] == b[c], for c below count (1..63). Reads whole 16-byte blocks: both
+// arrays hold kBytePad bytes of room past what is compared.
+inline std::uint64_t bytesEqual(const signed char* a, const signed char* b, int count) {
+    std::uint64_t m = 0;
+#if defined(__SSE2__)
+    for (int j = 0; j < count; j += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + j));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j));
+        m |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)))} << j;
+    }
+#else
+    for (int j = 0; j < count; ++j) m |= std::uint64_t{a[j] == b[j]} << j;
+#endif
+    return m & ((std::uint64_t{1} << count) - 1);
+}
+
+// The same against one value.
+inline std::uint64_t bytesEqual(const signed char* a, signed char value, int count) {
+    std::uint64_t m = 0;
+#if defined(__SSE2__)
+    const __m128i y = _mm_set1_epi8(value);
+    for (int j = 0; j < count; j += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + j));
+        m |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)))} << j;
+    }
+#else
+    for (int j = 0; j < count; ++j) m |= std::uint64_t{a[j] == value} << j;
+#endif
+    return m & ((std::uint64_t{1} << count) - 1);
+}
 
 // The cells an end cell at bit p reaches along one line of blocked bits: p itself and the open
 // run on either side of it, up to the first blocked cell (the edge bits are always set).
@@ -61,16 +96,6 @@ int BoardModel::tileCountOnBoard() const {
 }
 
 // ---------------------------------------------------------------- cells and paths
-
-bool BoardModel::isBarricade(int row, int column) const {
-    if (row < 0 || row >= NR || column < 0 || column >= NC || cellTypes.empty()) return false;
-    return cellTypes[row * NC + column] == 2;
-}
-
-bool BoardModel::isBlocked(int row, int column) const {
-    const int n = row * NC + column;
-    return board[n] != nullptr || cellTypes[n] == 2;
-}
 
 bool BoardModel::canSelect(int, int row, int column) const { return at(row, column) && !isBarricade(row, column); }
 
@@ -142,17 +167,21 @@ bool BoardModel::takeBlockedBits() const {
         ++m_bitsTaken;
         return true;
     }
-    // The same grid as at the last take (one comparison of the two arrays): the bits stand.
-    if (m_bitsBoard == board && m_bitsTypes == cellTypes) return true;
-    // Otherwise only the rows that differ are taken again, their changed cells flipped in the
-    // column bits; the cells that changed and the blocked bits that flipped are kept for the
-    // lists (updateLists).
+    // The same grid as at the last take: the bits stand. Otherwise only the rows that differ
+    // are taken again, their changed cells flipped in the column bits; the cells that changed
+    // and the blocked bits that flipped are kept for the lists (updateLists).
+    auto rowStands = [this](int r) {
+        const size_t o = static_cast<size_t>(r) * NC;
+        return std::memcmp(&board[o], &m_bitsBoard[o], NC * sizeof(BoardTile*)) == 0 &&
+               std::memcmp(&cellTypes[o], &m_bitsTypes[o], static_cast<size_t>(NC)) == 0;
+    };
+    int first = 0;
+    while (first < NR && rowStands(first)) ++first;
+    if (first == NR) return true;
     for (int r = 0; r < NR; ++r) {
         m.changedByRow[r] = m.flippedByRow[r] = 0;
         const size_t o = static_cast<size_t>(r) * NC;
-        if (std::equal(board.begin() + o, board.begin() + o + NC, m_bitsBoard.begin() + o) &&
-            std::equal(cellTypes.begin() + o, cellTypes.begin() + o + NC, m_bitsTypes.begin() + o))
-            continue;
+        if (r < first || (r > first && rowStands(r))) continue;
         for (int c = 0; c < NC; ++c)
             m.changedByRow[r] |= std::uint64_t{board[o + c] != m_bitsBoard[o + c] || cellTypes[o + c] != m_bitsTypes[o + c]}
                                  << c;
@@ -379,9 +408,13 @@ void BoardModel::pairSelectable() {
     for (int r = 0; r < NR; ++r) n += __builtin_popcountll(m_blocked.liveByRow[r]);
     freeList.resize(n);
     m_nextOfKind.resize(n);
+    m_entryOfCell.resize(static_cast<size_t>(NR) * NC);
+    std::memset(m_entryOfCell.data(), 0xff, m_entryOfCell.size() * sizeof(int));  // every entry -1
+    if (m_cand.size() < static_cast<size_t>(n)) m_cand.resize(n);
     int head[64];
     std::fill(head, head + 64, -1);
     const signed char* const kinds = m_listKinds.data();  // the tiles' kinds, as the lists stand
+    int* const entryOf = m_entryOfCell.data();
     for (int r = NR - 1, i = n; r >= 0; --r)
         for (std::uint64_t cs = m_blocked.liveByRow[r]; cs; cs &= cs - 1) {
             const int c = __builtin_ctzll(cs);
@@ -389,34 +422,46 @@ void BoardModel::pairSelectable() {
             freeList[--i] = {c, r, 0, k, false};
             m_nextOfKind[i] = head[k];
             head[k] = i;
+            entryOf[r * NC + c] = i;
         }
     _Block3Chk* const list = freeList.data();
     const int* const next = m_nextOfKind.data();
     const signed char* const state = m_state.data();
     const std::uint64_t* const rowReach = m_rowReach.data();
     const std::uint64_t* const columnReach = m_columnReach.data();
-    std::vector<int>& cand = m_cand;
+    int* const cand = m_cand.data();
     for (int a = 0; a < n; ++a) {
         _Block3Chk& A = list[a];
         if (A.taken) continue;
         A.taken = true;
-        cand.clear();
+        unsigned count = 0;
         const int ca = A.y * NC + A.x;
-        const bool openA = state[ca] == kOpenTile;
-        // Every entry before this one is taken already: only the later ones of the kind count.
-        for (int b = next[a]; b >= 0; b = next[b]) {
-            const _Block3Chk& B = list[b];
-            if (B.taken) continue;
-            const int cb = B.y * NC + B.x;
-            const int d = cb - ca;
-            const bool beside = d == NC || d == -NC || ((d == 1 || d == -1) && A.y == B.y);
-            if (beside || (openA && state[cb] == kOpenTile &&
-                           joinedReach(A.y, A.x, rowReach[ca], columnReach[ca], B.y, B.x, rowReach[cb],
-                                       columnReach[cb])))
-                cand.push_back(b);
+        if (state[ca] == kOpenTile) {
+            // Every entry before this one is taken already: only the later ones of the kind count.
+            for (int b = next[a]; b >= 0; b = next[b]) {
+                const _Block3Chk& B = list[b];
+                if (B.taken) continue;
+                const int cb = B.y * NC + B.x;
+                const int d = cb - ca;
+                const bool beside = d == NC || d == -NC || ((d == 1 || d == -1) && A.y == B.y);
+                if (beside || (state[cb] == kOpenTile && joinedReach(A.y, A.x, rowReach[ca], columnReach[ca], B.y,
+                                                                     B.x, rowReach[cb], columnReach[cb])))
+                    cand[count++] = b;
+            }
+        } else {
+            // A shut tile joins only the tiles right beside it, and of those only the one left of
+            // it and the one below it come later in the list (in that order).
+            auto beside = [&](int cell) {
+                // The kind first: most neighbours differ (a cell without an entry has none).
+                if (kinds[cell] != A.value) return;
+                const int b = entryOf[cell];
+                if (b > a && !list[b].taken) cand[count++] = b;
+            };
+            if (A.x > 0) beside(ca - 1);
+            if (A.y + 1 < NR) beside(ca + NC);
         }
-        if (cand.empty()) continue;
-        _Block3Chk& B = list[cand[rnd() % cand.size()]];
+        if (count == 0) continue;
+        _Block3Chk& B = list[cand[rnd() % count]];
         B.taken = true;
         pairList.push_back({A.x, A.y, 0, B.x, B.y, 0, A.value});
     }
@@ -472,22 +517,33 @@ bool BoardModel::quickCountLists(const Grid& grid) {
         m_listsOfBoard = false;
         return false;
     }
-    // The lists of the live board stand while its bits and the kind of every tile do; after one
-    // take that changed a few cells only the cells those changes reach are looked at again.
+    // The lists of the live board stand while its bits do, tiles whose kind changed in place
+    // moved to their kind's list; after one take that changed a few cells only the cells those
+    // changes reach are looked at again.
     if (ownBoard && m_listsOfBoard) {
-        if (m_listsTaken == m_bitsTaken && listKindsStand()) return true;
-        if (m_listsTaken + 1 == m_bitsTaken && m_blocked.changesKnown && updateLists() && listKindsStand()) {
+        if (m_listsTaken == m_bitsTaken && followKinds()) return true;
+        if (m_listsTaken + 1 == m_bitsTaken && m_blocked.changesKnown && updateLists() && followKinds()) {
             m_listsTaken = m_bitsTaken;
             return true;
         }
     }
     m_listsOfBoard = false;
+    m_kindsCurrent = false;
     const int cells = NR * NC;
-    m_state.assign(cells, kNoTile);
+    if (m_cellRow.size() != static_cast<size_t>(cells) || m_cellTableColumns != NC) {
+        m_cellRow.resize(cells);
+        m_cellColumn.resize(cells);
+        for (int n = 0; n < cells; ++n) {
+            m_cellRow[n] = static_cast<unsigned char>(n / NC);
+            m_cellColumn[n] = static_cast<unsigned char>(n % NC);
+        }
+        m_cellTableColumns = NC;
+    }
+    m_state.assign(cells + kBytePad, kNoTile);
     m_nextOpen.resize(cells);
     m_rowReach.resize(cells);
     m_columnReach.resize(cells);
-    m_listKinds.resize(cells);
+    m_listKinds.resize(cells + kBytePad);
     std::fill(m_openHead, m_openHead + 64, -1);
     // Counting the live board itself, only the cells its tile bits name need a look.
     const std::uint64_t allColumns = (std::uint64_t{1} << NC) - 1;
@@ -527,12 +583,14 @@ bool BoardModel::quickCountLists(const Grid& grid) {
     }
     m_listsOfBoard = ownBoard;
     m_listsTaken = m_bitsTaken;
+    m_kindsCurrent = ownBoard && m_keepBits;
+    m_kindNotes = 0;
     return true;
 }
 
 // The lists of the live board brought up to the last take from the cells it changed: a cell's
 // state follows its own cell and the four beside it, its reaches its row's and its column's
-// blocked bits. A tile whose kind changed in place is left to listKindsStand. False (the lists then unusable) when a kind lies outside 0..63 or a list
+// blocked bits. A tile whose kind changed in place is left to followKinds. False (the lists then unusable) when a kind lies outside 0..63 or a list
 // lacks a cell it should hold.
 bool BoardModel::updateLists() {
     const BlockedBits& m = m_blocked;
@@ -559,20 +617,8 @@ bool BoardModel::updateLists() {
                 if ((m.liveByRow[r] >> c) & 1) now = shutIn(r, c) ? kShutIn : kOpenTile;
             }
             const bool stays = was == kOpenTile && now == kOpenTile && wasKind == kind;
-            if (was == kOpenTile && !stays) {
-                // Out of its kind's list.
-                int prev = -1, x = m_openHead[wasKind];
-                for (; x >= 0 && x != n; x = m_nextOpen[x]) prev = x;
-                if (x < 0) return false;
-                (prev < 0 ? m_openHead[wasKind] : m_nextOpen[prev]) = m_nextOpen[n];
-            }
-            if (now == kOpenTile && !stays) {
-                // Into its kind's list, cells ascending.
-                int prev = -1, x = m_openHead[kind];
-                for (; x >= 0 && x < n; x = m_nextOpen[x]) prev = x;
-                m_nextOpen[n] = x;
-                (prev < 0 ? m_openHead[kind] : m_nextOpen[prev]) = n;
-            }
+            if (was == kOpenTile && !stays && !unlinkOpen(n, wasKind)) return false;
+            if (now == kOpenTile && !stays) linkOpen(n, kind);
             m_state[n] = now;
             if (now == kOpenTile) {
                 m_rowReach[n] = reach(m.byRow[r], c);
@@ -583,15 +629,71 @@ bool BoardModel::updateLists() {
     return true;
 }
 
-// Every tile of the live board still has the kind it had when the lists were taken (the bits
-// have not changed, so the same cells hold tiles).
-bool BoardModel::listKindsStand() const {
+// Takes open cell n out of its kind's list; false when the list lacks it.
+inline bool BoardModel::unlinkOpen(int n, int kind) {
+    int prev = -1, x = m_openHead[kind];
+    for (; x >= 0 && x != n; x = m_nextOpen[x]) prev = x;
+    if (x < 0) return false;
+    (prev < 0 ? m_openHead[kind] : m_nextOpen[prev]) = m_nextOpen[n];
+    return true;
+}
+
+// Puts open cell n into its kind's list, cells ascending.
+inline void BoardModel::linkOpen(int n, int kind) {
+    int prev = -1, x = m_openHead[kind];
+    for (; x >= 0 && x < n; x = m_nextOpen[x]) prev = x;
+    m_nextOpen[n] = x;
+    (prev < 0 ? m_openHead[kind] : m_nextOpen[prev]) = n;
+}
+
+// The lists brought to the kind every tile of the live board has now (the bits have not
+// changed, so the same cells hold tiles and states and reaches stand): an open tile whose kind
+// changed in place moves to its new kind's list. False (the lists then unusable) when a cell
+// of the bits lacks its tile, a kind lies outside 0..63 or a list lacks a cell it should hold.
+bool BoardModel::followKinds() {
+    // Inside a shuffle whose own exchanges of tiles between held cells are noted, only the
+    // cells noted can have changed.
+    if (m_keepBits && m_kindsCurrent) {
+        bool ok = true;
+        for (int i = 0; i < m_kindNotes && ok; ++i) ok = followKindAt(m_kindNote[i]);
+        m_kindNotes = 0;
+        m_kindsCurrent = ok;
+        return ok;
+    }
+    m_kindNotes = 0;
+    BoardTile* const* const grid = board.data();
+    const signed char* const kinds = m_listKinds.data();
     for (int r = 0; r < NR; ++r)
         for (std::uint64_t cs = m_blocked.tilesByRow[r]; cs; cs &= cs - 1) {
             const int n = r * NC + __builtin_ctzll(cs);
-            if (!board[n] || board[n]->kind != m_listKinds[n]) return false;
+            if (!grid[n] || (grid[n]->kind != kinds[n] && !followKindAt(n))) return false;
         }
+    m_kindsCurrent = m_keepBits;
     return true;
+}
+
+// followKinds for one cell the bits name as holding a tile.
+inline bool BoardModel::followKindAt(int n) {
+    const BoardTile* t = board[n];
+    if (!t) return false;
+    const int kind = t->kind, was = m_listKinds[n];
+    if (kind == was) return true;
+    if (kind < 0 || kind >= 64) return false;
+    m_listKinds[n] = static_cast<signed char>(kind);
+    if (m_state[n] != kOpenTile) return true;
+    if (!unlinkOpen(n, was)) return false;
+    linkOpen(n, kind);
+    return true;
+}
+
+// Inside a shuffle: the tiles of two held cells were exchanged on the live board.
+void BoardModel::noteKindsAt(int n1, int n2) {
+    if (m_kindNotes + 2 > kKindNoteRoom) {
+        m_kindsCurrent = false;
+        return;
+    }
+    m_kindNote[m_kindNotes++] = n1;
+    m_kindNote[m_kindNotes++] = n2;
 }
 
 int BoardModel::quickCount(const Grid& grid) {
@@ -625,12 +727,28 @@ int BoardModel::quickCount(const Grid& grid) {
     const int* nextOpen = m_nextOpen.data();
     const std::uint64_t* rowReach = m_rowReach.data();
     const std::uint64_t* columnReach = m_columnReach.data();
+    const unsigned char* rowOf = m_cellRow.data();  // no division in the walk
+    const unsigned char* columnOf = m_cellColumn.data();
     int head[64];  // a copy: the lists stay whole for the hint search
     std::copy(m_openHead, m_openHead + 64, head);
     const bool ownBoard = &grid == &board;
     const std::uint64_t allColumns = (std::uint64_t{1} << NC) - 1;
+    // On the live board only the open tiles and those with a listed tile of their kind right of
+    // them or below them can pair (a shut tile joins only those): the others are passed over.
+    std::uint64_t pairable[63];
+    if (ownBoard) {
+        std::uint64_t listed[64];
+        for (int r = 0; r < NR; ++r) listed[r] = ~bytesEqual(state + r * NC, kNoTile, NC) & allColumns;
+        listed[NR] = 0;
+        for (int r = 0; r < NR; ++r) {
+            const signed char* row = kinds + r * NC;
+            const std::uint64_t right = bytesEqual(row, row + 1, NC) & listed[r] & (listed[r] >> 1);
+            const std::uint64_t below = r + 1 < NR ? bytesEqual(row, row + NC, NC) & listed[r] & listed[r + 1] : 0;
+            pairable[r] = m_blocked.liveByRow[r] & (bytesEqual(state + r * NC, kOpenTile, NC) | right | below);
+        }
+    }
     for (int r = 0; r < NR; ++r)
-        for (std::uint64_t cs = ownBoard ? m_blocked.liveByRow[r] : allColumns; cs; cs &= cs - 1) {
+        for (std::uint64_t cs = ownBoard ? pairable[r] : allColumns; cs; cs &= cs - 1) {
             const int c = __builtin_ctzll(cs);
             const int n = r * NC + c;
             if (n > cells - 2) break;
@@ -647,8 +765,8 @@ int BoardModel::quickCount(const Grid& grid) {
                 while (first >= 0 && first <= n) first = nextOpen[first];  // n only grows
                 for (int m = first; m >= 0 && found < 0; m = nextOpen[m]) {
                     if (below >= 0 && m > below) found = below;
-                    else if (!done[m] && joinedReach(r, c, rowReach[n], columnReach[n], m / NC, m % NC, rowReach[m],
-                                                     columnReach[m]))
+                    else if (!done[m] && joinedReach(r, c, rowReach[n], columnReach[n], rowOf[m], columnOf[m],
+                                                     rowReach[m], columnReach[m]))
                         found = m;
                 }
             }
@@ -802,19 +920,26 @@ bool BoardModel::getPosAtValue(int kind, int* floor, int* row, int* column) cons
 
 template <class Pred>
 BoardTile* BoardModel::pickTile(_Point3* p, const Pred& pred) const {
-    std::vector<int>& cand = m_cand;
-    cand.clear();
-    for (int r = 0; r < NR; ++r)
+    const int cells = NR * NC;
+    if (NR < 1 || NC < 1 || board.size() != static_cast<size_t>(cells)) return nullptr;
+    // The candidates go to scratch room for every cell (no growth checks on the way).
+    if (m_cand.size() < static_cast<size_t>(cells)) m_cand.resize(cells);
+    int* const cand = m_cand.data();
+    unsigned count = 0;
+    BoardTile* const* const grid = board.data();
+    for (int r = 0; r < NR; ++r) {
+        BoardTile* const* const line = grid + r * NC;
         for (int c = NC - 1; c >= 0; --c) {
-            BoardTile* t = at(r, c);
-            if (t && pred(t, r, c)) cand.push_back(r * NC + c);
+            BoardTile* t = line[c];
+            if (t && pred(t, r, c)) cand[count++] = r * NC + c;
         }
-    if (cand.empty()) return nullptr;
-    const int n = cand[rnd() % cand.size()];
+    }
+    if (count == 0) return nullptr;
+    const int n = cand[rnd() % count];
     p->x = n % NC;
     p->y = n / NC;
     p->z = 0;
-    return at(n / NC, n % NC);
+    return grid[n];
 }
 
 bool BoardModel::getRandomBlockPoint(_Point3* p) const {
@@ -941,6 +1066,11 @@ bool BoardModel::getRandomBlockPointRemovable(int row, int column, _Point3* p) c
 
 bool BoardModel::swapBlock(std::vector<BoardTile*>& grid, int row1, int column1, int row2, int column2) {
     if (!chkBoardIn(0, row1, column1) || !chkBoardIn(0, row2, column2) || grid.size() != board.size()) return false;
+    return swapCells(grid.data(), row1, column1, row2, column2);
+}
+
+// swapBlock on cells known to lie on a grid of the board's size.
+inline bool BoardModel::swapCells(BoardTile** grid, int row1, int column1, int row2, int column2) {
     BoardTile*& a = grid[row1 * NC + column1];
     BoardTile*& b = grid[row2 * NC + column2];
     if (!a || !b) return false;
@@ -954,33 +1084,38 @@ bool BoardModel::swapBlock(std::vector<BoardTile*>& grid, int row1, int column1,
 
 // Writes every tile's cell from the grid it sits in.
 void BoardModel::placeAll(Grid& grid) {
-    for (int n = 0; n < NR * NC; ++n)
-        if (grid[n]) {
-            grid[n]->setPos(0, n / NC, n % NC);
-            onTileMoved(grid[n]);
-        }
+    for (int r = 0, n = 0; r < NR; ++r)
+        for (int c = 0; c < NC; ++c, ++n)
+            if (grid[n]) {
+                grid[n]->setPos(0, r, c);
+                onTileMoved(grid[n]);
+            }
 }
 
 // One mixing pass over the tiles of the live board; with an arrangement every exchange is
 // repeated there (both grids hold the same tiles at the cells the live board still holds).
 void BoardModel::mixingPass(Grid* arrangement) {
+    if (NR < 1 || NC < 1 || board.size() != static_cast<size_t>(NR) * NC) return;
     const Remainder modRows(static_cast<unsigned>(NR)), modColumns(static_cast<unsigned>(NC));
-    for (int r = 0; r < NR; ++r)
-        for (int c = 0; c < NC; ++c) {
-            if (!at(r, c)) continue;
+    BoardTile** const live = board.data();
+    BoardTile** const other = arrangement && arrangement->size() == board.size() ? arrangement->data() : nullptr;
+    for (int r = 0, n = 0; r < NR; ++r)
+        for (int c = 0; c < NC; ++c, ++n) {
+            if (!live[n]) continue;
             int xr = -1, xc = -1;
             for (int draws = 0; draws < kMaxDraws; ++draws) {
                 const int dr = static_cast<int>(modRows(rnd()));
                 const int dc = static_cast<int>(modColumns(rnd()));
-                if (at(dr, dc)) {
+                if (live[dr * NC + dc]) {
                     xr = dr;
                     xc = dc;
                     break;
                 }
             }
             if (xr < 0) continue;
-            swapBlock(board, r, c, xr, xc);
-            if (arrangement) swapBlock(*arrangement, r, c, xr, xc);
+            m_kindsCurrent = false;
+            swapCells(live, r, c, xr, xc);
+            if (other) swapCells(other, r, c, xr, xc);
         }
 }
 
@@ -1003,6 +1138,7 @@ int BoardModel::mixingLoop(int t, Grid* arrangement, Grid& bestBoard, Grid* best
     } while ((c < t && below < 21) || (c >= t + 3 && above <= 20));
     if (c >= t + 3) {
         board = bestBoard;
+        m_kindsCurrent = false;
         placeAll(board);
         if (arrangement && bestArr) {
             *arrangement = *bestArr;
@@ -1020,7 +1156,7 @@ int BoardModel::takeAway(int* simRemain) {
         setAt(p.y2, p.x2, nullptr);
         *simRemain -= 2;
     }
-    m_bitsCurrent = false;
+    m_bitsCurrent = m_kindsCurrent = false;
     pairList.clear();
     return getEliminations();
 }
@@ -1044,6 +1180,7 @@ bool BoardModel::repairStep(Grid& arrangement, std::vector<signed char>& marks, 
     if (!getSameValueBlockPosPointWOChecked(P.y, P.x, &S, marks)) return false;
     swapBlock(arrangement, Q.y, Q.x, S.y, S.x);
     std::swap(board[Q.y * NC + Q.x], board[S.y * NC + S.x]);
+    noteKindsAt(Q.y * NC + Q.x, S.y * NC + S.x);
     marks[P.y * NC + P.x] = 0;
     marks[Q.y * NC + Q.x] = 0;
     *unchecked -= 2;
@@ -1081,16 +1218,6 @@ bool BoardModel::levelStuck(bool stuck, int before, int simRemain, int* idle, in
     return true;
 }
 
-// Inside a shuffle every change of which cells hold a tile is the shuffle's own (mixing and
-// repairs only exchange tiles): the blocked bits are taken again only after such a change.
-struct BoardModel::KeepBlockedBits {
-    const BoardModel& model;
-    explicit KeepBlockedBits(const BoardModel& m) : model(m) { model.m_keepBits = true, model.m_bitsCurrent = false; }
-    ~KeepBlockedBits() { model.m_keepBits = model.m_bitsCurrent = false; }
-    KeepBlockedBits(const KeepBlockedBits&) = delete;
-    KeepBlockedBits& operator=(const KeepBlockedBits&) = delete;
-};
-
 void BoardModel::procShuffle_1(bool) {
     const KeepBlockedBits keep(*this);
     if (!shuffleEntry()) return;
@@ -1127,7 +1254,7 @@ void BoardModel::procShuffle_1(bool) {
             attemptStuck = levelStuck(stuck, before, simRemain, &idle, &stuckTotal);
         } while (simRemain >= 1 && !attemptStuck);
         board = arrangement;
-        m_bitsCurrent = false;
+        m_bitsCurrent = m_kindsCurrent = false;
         placeAll(board);
         c = getEliminations();
         if (c > 0) lastWithMove = board;
@@ -1136,7 +1263,7 @@ void BoardModel::procShuffle_1(bool) {
     if (c == 0) {
         if (!lastWithMove.empty()) {
             board = lastWithMove;
-            m_bitsCurrent = false;
+            m_bitsCurrent = m_kindsCurrent = false;
             placeAll(board);
             getEliminations();
         } else {
@@ -1184,7 +1311,7 @@ void BoardModel::procShuffle_2(bool) {
             attemptStuck = levelStuck(stuck, before, simRemain, &idle, &stuckTotal);
         } while (simRemain >= 1 && !attemptStuck);
         board = arrangement;
-        m_bitsCurrent = false;
+        m_bitsCurrent = m_kindsCurrent = false;
         placeAll(board);
         c = getEliminations();
         if (!((attemptStuck && stuckTotal < 11) || c == 0)) break;
@@ -1198,7 +1325,7 @@ void BoardModel::setShuffleFree() {
     if (board.empty()) return;
     std::vector<BoardTile*> visited;
     std::vector<int> cand;
-    m_bitsCurrent = false;
+    m_bitsCurrent = m_kindsCurrent = false;
     takeBlockedBits();
     for (int r = 0; r < NR; ++r)
         for (int c = NC - 1; c >= 0; --c) {
@@ -1227,7 +1354,7 @@ void BoardModel::setShuffleFree() {
             onTileMoved(x);
             setAt(r, c, nullptr);
             visited.push_back(at(yn / NC, yn % NC));
-            m_bitsCurrent = false;  // the board changed
+            m_bitsCurrent = m_kindsCurrent = false;  // the board changed
             takeBlockedBits();
         }
     getEliminations();

@@ -53,8 +53,14 @@ public:
     bool chkBoardIn(int, int row, int column) const {
         return row >= 0 && row < NR && column >= 0 && column < NC && !board.empty();
     }
-    bool isBarricade(int row, int column) const;
-    bool isBlocked(int row, int column) const;
+    bool isBarricade(int row, int column) const {
+        if (row < 0 || row >= NR || column < 0 || column >= NC || cellTypes.empty()) return false;
+        return cellTypes[row * NC + column] == 2;
+    }
+    bool isBlocked(int row, int column) const {
+        const int n = row * NC + column;
+        return board[n] != nullptr || cellTypes[n] == 2;
+    }
     bool canSelect(int floor, int row, int column) const;
     bool canRemove(int row1, int column1, int row2, int column2, int* c1x = nullptr, int* c1y = nullptr,
                    int* c2x = nullptr, int* c2y = nullptr) const;
@@ -109,6 +115,11 @@ public:
     // Returns the tiles queued; nothing happens for a record without tiles.
     int planDeal(const StageData& record, std::deque<_Block3>& queue);
 
+    // While one lives, nothing changes which cell holds which tile, or a tile's kind, but the
+    // model's own shuffles: the board is then compared with what the lists were taken from once
+    // for all the lists and counts asked meanwhile, not at every one.
+    struct KeepBlockedBits;
+
 protected:
     // Called whenever a tile changes cell during a shuffle; the engine moves nothing on screen
     // there (the flip animation and the board refresh do), so the default does nothing.
@@ -139,8 +150,12 @@ private:
     mutable int m_bitsRows = 0, m_bitsColumns = 0;
     mutable bool m_keepBits = false;     // inside a shuffle: ...
     mutable bool m_bitsCurrent = false;  // ... and the bits still match the board
+    // ... and the count lists' kinds match the board but at the cells noted since.
+    mutable bool m_kindsCurrent = false;
+    static constexpr int kKindNoteRoom = 16;
+    int m_kindNote[kKindNoteRoom];
+    int m_kindNotes = 0;
     mutable unsigned m_bitsTaken = 0;     // counts the takes that found the grid changed
-    struct KeepBlockedBits;
     // Scratch of the counts and pickers, kept to spare an allocation per call.
     mutable std::vector<int> m_cand, m_cand2;
     mutable std::vector<int> m_kindStart;
@@ -156,7 +171,11 @@ private:
     std::vector<signed char> m_listKinds;  // the kind of each tile cell then
     std::vector<signed char> m_entryShut;  // checkBlockState without the lists: shut in, by entry
     std::vector<int> m_nextOfKind;  // pairSelectable: the next entry of the same kind
+    std::vector<int> m_entryOfCell;  // pairSelectable: the entry of each cell (-1: none)
+    std::vector<unsigned char> m_cellRow, m_cellColumn;  // the row and column of each cell
+    int m_cellTableColumns = 0;                          // NC they were made for
     enum : signed char { kNoTile = 0, kShutIn = 1, kOpenTile = 2 };
+    static constexpr int kBytePad = 64;  // room past the cells of m_state and m_listKinds
     struct CountEntry {
         int row, column;
         bool open;  // selectable on the live board
@@ -178,7 +197,11 @@ private:
     // m_kindCells; false when a kind lies outside 0..63.
     bool groupByKind(const Grid& grid) const;
     bool quickCountLists(const Grid& grid);
-    bool listKindsStand() const;
+    bool followKinds();
+    bool followKindAt(int n);
+    void noteKindsAt(int n1, int n2);
+    bool unlinkOpen(int n, int kind);
+    void linkOpen(int n, int kind);
     bool updateLists();
     void groupSelectable();
     // checkBlockState over the quick count's lists of the live board.
@@ -186,6 +209,7 @@ private:
     int quickCount(const Grid& grid);
     int fullCount(const Grid& grid);
     void placeAll(Grid& grid);
+    bool swapCells(BoardTile** grid, int row1, int column1, int row2, int column2);
     void mixingPass(Grid* arrangement);
     int mixingLoop(int t, Grid* arrangement, Grid& bestBoard, Grid* bestArr, int* best);
     int takeAway(int* simRemain);
@@ -197,4 +221,17 @@ private:
     bool levelStuck(bool stuck, int before, int simRemain, int* idle, int* stuckTotal) const;
     template <class Pred>
     BoardTile* pickTile(_Point3* p, const Pred& pred) const;
+};
+
+// Inside a shuffle every change of which cells hold a tile is the shuffle's own (mixing and
+// repairs only exchange tiles): the blocked bits are taken again only after such a change.
+// Outside one, a caller holds it over queries of a board that stands still.
+struct BoardModel::KeepBlockedBits {
+    const BoardModel& model;
+    explicit KeepBlockedBits(const BoardModel& m) : model(m) {
+        model.m_keepBits = true, model.m_bitsCurrent = model.m_kindsCurrent = false;
+    }
+    ~KeepBlockedBits() { model.m_keepBits = model.m_bitsCurrent = model.m_kindsCurrent = false; }
+    KeepBlockedBits(const KeepBlockedBits&) = delete;
+    KeepBlockedBits& operator=(const KeepBlockedBits&) = delete;
 };

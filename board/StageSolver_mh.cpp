@@ -205,6 +205,7 @@ void StageSolver_mh::resetBlock() {
     if (stageData->tileCount <= 0) return;
     signed char map[8][17][17];
     std::vector<_Block3_mh> queue;
+    queue.reserve(static_cast<size_t>(std::min(stageData->tileCount, 8 * 17 * 17)));  // at most a tile a slot
     const int n = planDeal(*stageData, tileSet, map, queue);
     if (n <= 0) return;
     ai->resetFromMap(map);

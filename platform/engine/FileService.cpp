@@ -69,6 +69,7 @@ void FileService::setAssetRoot(const std::string& dir) {
         if (entry == _assetRoot) entry = root;
     _assetRoot = root;
     _cache.clear();
+    dropCachedTextsLocked();
 }
 
 void FileService::addSearchPath(const std::string& path, bool front) {
@@ -78,12 +79,14 @@ void FileService::addSearchPath(const std::string& path, bool front) {
     else
         _searchPaths.push_back(path);
     _cache.clear();
+    dropCachedTextsLocked();
 }
 
 void FileService::setSearchPaths(const std::vector<std::string>& paths) {
     std::lock_guard<std::mutex> lock(_mutex);
     _searchPaths = paths;
     _cache.clear();
+    dropCachedTextsLocked();
 }
 
 std::vector<std::string> FileService::getSearchPaths() const {
@@ -151,7 +154,55 @@ std::string FileService::readText(const std::string& name) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+std::shared_ptr<const FileService::CachedText> FileService::readCachedText(const std::string& name) {
+    if (name.empty()) return nullptr;
+    unsigned long generation = 0;
+    if (!isAbsolute(name)) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        auto hit = _texts.find(name);
+        if (hit != _texts.end()) return hit->second;
+        generation = _textsGeneration;
+    }
+    auto entry = std::make_shared<CachedText>();
+    entry->path = fullPath(name);
+    if (entry->path.empty()) return nullptr;
+    std::FILE* f = std::fopen(entry->path.c_str(), "rb");
+    if (!f) return entry;  // found but unreadable: empty, and not kept
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) entry->text.append(buf, n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) {
+        entry->text.clear();
+        return entry;
+    }
+    if (!isAbsolute(name)) {
+        // A change made while the file was read may have come after the read: not kept then.
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (generation == _textsGeneration) _texts[name] = entry;
+    }
+    return entry;
+}
+
+void FileService::purgeCachedFiles() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _cache.clear();
+    dropCachedTextsLocked();
+}
+
+void FileService::dropCachedTexts() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    dropCachedTextsLocked();
+}
+
+void FileService::dropCachedTextsLocked() {
+    _texts.clear();
+    ++_textsGeneration;
+}
+
 bool FileService::writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    dropCachedTexts();
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
@@ -163,9 +214,13 @@ bool FileService::writeText(const std::string& path, const std::string& text) {
     return writeBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-bool FileService::removeFile(const std::string& path) { return std::remove(path.c_str()) == 0; }
+bool FileService::removeFile(const std::string& path) {
+    dropCachedTexts();
+    return std::remove(path.c_str()) == 0;
+}
 
 bool FileService::renameFile(const std::string& from, const std::string& to) {
+    dropCachedTexts();
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 

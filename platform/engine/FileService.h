@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -37,6 +38,19 @@ public:
 
     std::vector<uint8_t> readBytes(const std::string& name);
     std::string readText(const std::string& name);
+
+    // A file that does not change while the game runs (a shader, say), found through the
+    // search paths and read once. Kept, like the lookup behind it, until the search paths or
+    // the asset root change, the service writes, removes or renames a file, or the cache is
+    // purged; a file edited behind the service's back reads anew only after a purge. Absolute
+    // names are read every time. Null when the file is not found; a file that cannot be read
+    // gives an empty text (not kept).
+    struct CachedText {
+        std::string path;  // the full path the name resolved to
+        std::string text;
+    };
+    std::shared_ptr<const CachedText> readCachedText(const std::string& name);
+    void purgeCachedFiles();
     bool writeBytes(const std::string& fullPath, const std::vector<uint8_t>& bytes);
     bool writeText(const std::string& fullPath, const std::string& text);
     bool removeFile(const std::string& fullPath);
@@ -59,12 +73,16 @@ public:
 private:
     FileService();
     std::string resolveSearchEntry(const std::string& entry) const;
+    void dropCachedTexts();
+    void dropCachedTextsLocked();
 
     mutable std::mutex _mutex;
     std::string _assetRoot;
     std::vector<std::string> _searchPaths;
     std::string _writablePath;
     std::unordered_map<std::string, std::string> _cache;
+    std::unordered_map<std::string, std::shared_ptr<const CachedText>> _texts;  // by name
+    unsigned long _textsGeneration = 0;  // counts the drops of _texts
 };
 
 }  // namespace engine

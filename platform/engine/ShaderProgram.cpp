@@ -11,19 +11,21 @@ namespace {
 std::atomic<long> g_livePrograms{0};
 ProgramCache* g_cache = nullptr;
 
-// Reads a shader through the file service; false when missing or empty.
-bool readShader(const std::string& name, std::string* path, std::string* source) {
-    FileService* fs = FileService::getInstance();
-    *path = fs->fullPath(name);
-    if (path->empty()) {
+// Reads a shader through the file service, which keeps the text of a file found through the
+// search paths (every program compiles its own copy of the same few files); false when missing
+// or empty. *path is the file found (null when none).
+bool readShader(const std::string& name, std::shared_ptr<const FileService::CachedText>* path,
+                std::shared_ptr<const FileService::CachedText>* source) {
+    *path = FileService::getInstance()->readCachedText(name);
+    if (!*path) {
         diag("shader", "shader file not found: %s", name.c_str());
         return false;
     }
-    *source = fs->readText(*path);
-    if (source->empty()) {
+    if ((*path)->text.empty()) {
         diag("shader", "shader file is empty: %s", name.c_str());
         return false;
     }
+    *source = *path;
     return true;
 }
 }  // namespace
@@ -59,7 +61,7 @@ bool ShaderProgram::initWithFiles(const std::string& vsh, const std::string& fsh
     _fragmentFile = fsh;
     _loaded = false;
     _linked = false;
-    std::string vsrc, fsrc;
+    std::shared_ptr<const SourceFile> vsrc, fsrc;
     bool ok = readShader(vsh, &_vertexPath, &vsrc);
     ok = readShader(fsh, &_fragmentPath, &fsrc) && ok;
     if (!ok) return false;
@@ -69,12 +71,17 @@ bool ShaderProgram::initWithFiles(const std::string& vsh, const std::string& fsh
     return true;
 }
 
+const std::string& ShaderProgram::noText() {
+    static const std::string empty;
+    return empty;
+}
+
 bool ShaderProgram::initWithSources(const std::string& vertexSource, const std::string& fragmentSource) {
     _loaded = !vertexSource.empty() && !fragmentSource.empty();
     _linked = false;
     if (!_loaded) return false;
-    _vertexSource = vertexSource;
-    _fragmentSource = fragmentSource;
+    _vertexSource = std::make_shared<const SourceFile>(SourceFile{std::string(), vertexSource});
+    _fragmentSource = std::make_shared<const SourceFile>(SourceFile{std::string(), fragmentSource});
     return true;
 }
 

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/FileService.h"
 #include "engine/Ref.h"
 #include "engine/Types.h"
 
@@ -51,19 +53,23 @@ public:
     // The names as given to initWithFiles, and the paths they resolved to.
     const std::string& getVertexFile() const { return _vertexFile; }
     const std::string& getFragmentFile() const { return _fragmentFile; }
-    const std::string& getVertexPath() const { return _vertexPath; }
-    const std::string& getFragmentPath() const { return _fragmentPath; }
-    const std::string& getVertexSource() const { return _vertexSource; }
-    const std::string& getFragmentSource() const { return _fragmentSource; }
+    const std::string& getVertexPath() const { return _vertexPath ? _vertexPath->path : noText(); }
+    const std::string& getFragmentPath() const { return _fragmentPath ? _fragmentPath->path : noText(); }
+    const std::string& getVertexSource() const { return _vertexSource ? _vertexSource->text : noText(); }
+    const std::string& getFragmentSource() const { return _fragmentSource ? _fragmentSource->text : noText(); }
 
     // Instances alive right now (tests: "nothing was compiled").
     static long liveCount();
 
 private:
     friend class ProgramState;
+    using SourceFile = FileService::CachedText;
+    static const std::string& noText();
     std::string _vertexFile, _fragmentFile;
-    std::string _vertexPath, _fragmentPath;
-    std::string _vertexSource, _fragmentSource;
+    // Shared with the file service's copy of the file: the path last resolved and the source
+    // last loaded (a failed load keeps the previous source).
+    std::shared_ptr<const SourceFile> _vertexPath, _fragmentPath;
+    std::shared_ptr<const SourceFile> _vertexSource, _fragmentSource;
     std::map<std::string, int> _attribs;
     bool _loaded = false;
     bool _linked = false;

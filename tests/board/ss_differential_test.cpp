@@ -233,6 +233,31 @@ TEST(SsDifferential, BoardModelMatchesTheStraightforwardRules) {
                              sctx + " kinds traded");
                 EXPECT_EQ(t.difference(), "") << sctx << " kinds traded";
             }
+            if (step % 4 == 3) {
+                // Many tiles exchanged between held cells at once (as a mixing pass does, the
+                // tiles keeping their cell fields), then the lists and the count asked with the
+                // board held still for both, as after a tap.
+                std::vector<size_t> held;
+                for (size_t n = 0; n < t.fast.board.size(); ++n)
+                    if (t.fast.board[n]) held.push_back(n);
+                for (size_t i = 0; i + 1 < held.size(); i += 1 + g() % 3) {
+                    const size_t a = held[i], b = held[g() % held.size()];
+                    std::swap(t.fast.board[a], t.fast.board[b]);
+                    std::swap(t.ref.board[a], t.ref.board[b]);
+                }
+                sameFromSeed(g(),
+                             [&] {
+                                 const BoardModel::KeepBlockedBits still(t.fast);
+                                 t.fast.checkBlockState();
+                                 return t.fast.getEliminations() * 1000 + static_cast<int>(t.fast.pairList.size());
+                             },
+                             [&] {
+                                 t.ref.checkBlockState();
+                                 return t.ref.getEliminations() * 1000 + static_cast<int>(t.ref.pairList.size());
+                             },
+                             sctx + " tiles exchanged");
+                EXPECT_EQ(t.difference(), "") << sctx << " tiles exchanged";
+            }
             if (t.fast.pairList.empty() || g() % 12 == 0) {
                 // Nearly cleared boards seldom meet the target again and only spin the capped
                 // retry loops of the shuffle, on both sides alike.

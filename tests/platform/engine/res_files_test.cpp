@@ -1,4 +1,6 @@
 // The file service: search paths, absolute paths, the lookup cache, files and property lists.
+#include <functional>
+
 #include "engine/PropertyList.h"
 #include "res_support.h"
 
@@ -80,6 +82,56 @@ TEST_F(FileServiceTest, CachedLookupsFollowSearchPathChanges) {
     EXPECT_EQ(fs()->fullPath("late.txt"), "");
     writeFile(other + "b/late.txt", "late");
     EXPECT_EQ(fs()->fullPath("late.txt"), other + "b/late.txt");
+}
+
+TEST_F(FileServiceTest, KeptTextsAreReadOnceUntilAChangeTheServiceSees) {
+    fs()->addSearchPath("a");
+    auto first = fs()->readCachedText("both.txt");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->path, root + "a/both.txt");
+    EXPECT_EQ(first->text, "a");
+    EXPECT_EQ(fs()->readCachedText("both.txt"), first);  // the same copy, not read again
+
+    // Edited behind the service's back: the kept copy stays until a purge.
+    writeFile(root + "a/both.txt", "a2");
+    EXPECT_EQ(fs()->readCachedText("both.txt")->text, "a");
+    fs()->purgeCachedFiles();
+    EXPECT_EQ(fs()->readCachedText("both.txt")->text, "a2");
+    EXPECT_EQ(first->text, "a");  // a holder's copy is never changed under it
+
+    // Every write, removal or rename through the service, and every search path change, drops
+    // the kept texts (each step starts from a kept copy).
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::string expected;  // "-" for not found
+    };
+    const std::string file = root + "a/both.txt";
+    const Step steps[] = {
+        {"write", [&] { fs()->writeText(file, "a3"); }, "a3"},
+        {"rename", [&] { writeFile(tmp + "new.txt", "a4"); fs()->renameFile(tmp + "new.txt", file); }, "a4"},
+        {"search paths", [&] { fs()->setSearchPaths({"b", "a"}); }, "b"},
+        {"asset root", [&] { fs()->setAssetRoot(tmp + "other"); }, "-"},
+        {"search path added", [&] { fs()->addSearchPath(root + "a", true); }, "a4"},
+        // The lookup still names the removed file (as fullPath does): read, it is empty.
+        {"remove", [&] { fs()->removeFile(file); }, ""},
+    };
+    for (const Step& st : steps) {
+        st.change();
+        auto t = fs()->readCachedText("both.txt");
+        EXPECT_EQ(t ? t->text : std::string("-"), st.expected) << st.what;
+    }
+
+    // Absolute names are read every time; missing names are not remembered.
+    writeFile(tmp + "abs.txt", "1");
+    EXPECT_EQ(fs()->readCachedText(tmp + "abs.txt")->text, "1");
+    writeFile(tmp + "abs.txt", "2");
+    EXPECT_EQ(fs()->readCachedText(tmp + "abs.txt")->text, "2");
+    EXPECT_FALSE(fs()->readCachedText("late.txt"));
+    writeFile(root + "a/late.txt", "late");
+    ASSERT_TRUE(fs()->readCachedText("late.txt"));
+    EXPECT_EQ(fs()->readCachedText("late.txt")->text, "late");
+    EXPECT_FALSE(fs()->readCachedText(""));
 }
 
 TEST_F(FileServiceTest, AbsolutePathsAreCheckedAtEveryCall) {
