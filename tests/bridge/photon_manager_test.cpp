@@ -256,7 +256,7 @@ rtstandin::Faults faults(void (*set)(rtstandin::Faults&)) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, PhotonFailure,
     testing::Values(
-        FailureCase{"NoAddress", {}, true, {"disconroom"}},
+        FailureCase{"NoAddress", faults([](rtstandin::Faults&) {}), true, {"disconroom"}},
         FailureCase{"HelloRefused", faults([](rtstandin::Faults& f) { f.refuseHello = true; }), false, {"disconroom"}},
         FailureCase{"NoRegionOffered", faults([](rtstandin::Faults& f) { f.noRegions = true; }), false,
                     {"disconroom"}},
