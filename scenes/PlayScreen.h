@@ -18,6 +18,7 @@
 #include "foundation/PopLayer.h"
 #include "foundation/TouchSprite.h"
 #include "foundation/tnutils.h"
+#include "scenes/SceneText.h"
 #include "scenes/mahjong/TurnEndRecord.h"
 
 namespace playscreen {
@@ -173,12 +174,9 @@ void sendGameEndWait(Screen& screen, int result) {
 inline void openGiveUpPopup(TnLayer* screen, SEL_PopLayerFunc yes) {
     PopLayer* pop = PopLayer::create();
     if (pop == nullptr) return;
-    AppManager* app = AppManager::peekAppManager();
-    std::string text = app ? app->getstringDataStr("gamegiveup") : std::string();
-    tnutils::ReplaceString(text, "|", "\n");
     pop->setName("giveUpPop");
     pop->hide_Back_Btn();
-    pop->setMessage(text.c_str());
+    pop->setMessage(scenetext::keyLines("gamegiveup").c_str());
     const float w = pop->m_panel ? pop->m_panel->getContentSize().width : 0.f;
     pop->addYesBtnFrame("common/mh/btn_yes.webp", w * 0.75f, 82, screen, yes);
     pop->addNoBtnFrame("common/mh/btn_no.webp", w * 0.25f, 82, pop, poplayer_selector(PopLayer::OnClick_Hide_End));

@@ -11,6 +11,7 @@
 #include "foundation/PopLayer.h"
 #include "foundation/tnutils.h"
 #include "scenes/PlayScreen.h"
+#include "scenes/SceneText.h"
 #include "scenes/mahjong/PlayScene_mh.h"
 #include "scenes/mahjong/ScreenRows_mh.h"
 
@@ -142,14 +143,11 @@ bool PauseLayer_mh::OnClick_Music(engine::Ref*, engine::Touch*, tagCLICK_EVENT_I
 
 // The confirm popup of give up and retry, over this popup.
 void PauseLayer_mh::confirm(const char* key, void (PauseLayer_mh::*yes)()) {
-    AppManager* app = AppManager::peekAppManager();
     PopLayer* pop = PopLayer::create();
     if (pop == nullptr) return;
     pop->setName("pauseConfirm");
     pop->hide_Back_Btn();
-    std::string text = app ? app->getstringDataStr(key) : std::string();
-    tnutils::ReplaceString(text, "|", "\n");
-    pop->setMessage(text.c_str());
+    pop->setMessage(scenetext::keyLines(key).c_str());
     const float w = pop->m_panel ? pop->m_panel->getContentSize().width : 0.f;
     pop->addYesBtnFrame("common/mh/btn_yes.webp", w * 0.75f, 82, this, static_cast<SEL_PopLayerFunc>(yes));
     pop->addNoBtnFrame("common/mh/btn_no.webp", w * 0.25f, 82, this,

@@ -16,6 +16,7 @@
 #include "foundation/PopLayer.h"
 #include "foundation/tnutils.h"
 #include "scenes/PlayScreen.h"
+#include "scenes/SceneText.h"
 #include "scenes/mahjong/PlayScene_mh.h"
 
 namespace {
@@ -25,22 +26,12 @@ using tnutils::iequals;
 constexpr float kOppWaitSeconds = 5.0f;
 constexpr float kResearchDelay = 2.5f;
 constexpr float kRetryPoll = 0.1f;
-constexpr size_t kPopTextLimit = 1023;
 
 AppManager* app() { return AppManager::peekAppManager(); }
 
 
-// A string-key text as the popups show it; never used as a format.
-std::string popText(std::string text) {
-    if (text.size() > kPopTextLimit) text.resize(kPopTextLimit);
-    tnutils::ReplaceString(text, "|", "\n");
-    return text;
-}
-
-std::string keyText(const char* key) {
-    AppManager* a = app();
-    return a ? a->getstringDataStr(key) : std::string();
-}
+using scenetext::keyText;
+using scenetext::popText;
 
 }  // namespace
 

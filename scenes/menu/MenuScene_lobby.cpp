@@ -22,6 +22,7 @@
 #include "foundation/PopLayer.h"
 #include "foundation/TouchSprite.h"
 #include "foundation/tnutils.h"
+#include "scenes/SceneText.h"
 #include "scenes/mahjong/PlayScene_mh.h"
 #include "scenes/menu/MenuScene.h"
 
@@ -33,7 +34,6 @@ constexpr float kAiFallbackDelay = 15.0f;
 constexpr float kStartDelay = 1.5f;
 constexpr float kDataResend = 0.5f;
 constexpr float kTouchBackDelay = 3.0f;
-constexpr size_t kPopTextLimit = 1023;
 
 // The computer opponent's countries and names, in their order (two names occur twice).
 const char* const kAiCountries[4] = {"us", "au", "ca", "gb"};
@@ -66,17 +66,8 @@ std::string paramsText(std::initializer_list<std::pair<const char*, std::string>
     return Json::StyledWriter().write(params);
 }
 
-// A popup text: bounded, each "|" a line break; never used as a format.
-std::string popText(std::string text) {
-    if (text.size() > kPopTextLimit) text.resize(kPopTextLimit);
-    tnutils::ReplaceString(text, "|", "\n");
-    return text;
-}
-
-std::string keyText(const char* key) {
-    AppManager* a = app();
-    return a ? a->getstringDataStr(key) : std::string();
-}
+using scenetext::keyText;
+using scenetext::popText;
 
 engine::Sprite* picture(const std::string& name) {
     if (engine::Sprite* s = engine::Sprite::createFromFrameName(name)) return s;

@@ -12,6 +12,7 @@
 #include "foundation/PopLayer.h"
 #include "foundation/tnutils.h"
 #include "scenes/PlayScreen.h"
+#include "scenes/SceneText.h"
 #include "scenes/shisen/PlayScene.h"
 #include "scenes/shisen/PlayScreenParts.h"
 
@@ -161,11 +162,8 @@ bool PauseLayer::OnClick_HowtoPlay(engine::Ref*, engine::Touch*, tagCLICK_EVENT_
 PopLayer* PauseLayer::openConfirm(const char* key, engine::Ref* target, SEL_PopLayerFunc yes) {
     PopLayer* pop = PopLayer::create();
     if (!pop) return nullptr;
-    AppManager* app = AppManager::peekAppManager();
-    std::string text = app ? app->getstringDataStr(key) : "";
-    tnutils::ReplaceString(text, "|", "\n");
     pop->hide_Back_Btn();
-    pop->setMessage(text.c_str());
+    pop->setMessage(scenetext::keyLines(key).c_str());
     const float w = pop->m_panel ? pop->m_panel->getContentSize().width : 640;
     pop->addYesBtnFrame("common/mh/btn_yes.webp", w * 0.75f, 82, target, yes);
     pop->addNoBtnFrame("common/mh/btn_no.webp", w * 0.25f, 82, this, poplayer_selector(PauseLayer::popCancel));

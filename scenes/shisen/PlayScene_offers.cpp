@@ -15,6 +15,7 @@
 #include "foundation/PopLayer.h"
 #include "foundation/tnutils.h"
 #include "scenes/PlayScreen.h"
+#include "scenes/SceneText.h"
 #include "scenes/shisen/PlayScene.h"
 #include "scenes/shisen/PlayScreenParts.h"
 
@@ -50,12 +51,7 @@ bool offerClick(const PlayScene& scene, tagCLICK_EVENT_ID event, bool inside, bo
     return true;
 }
 
-std::string lines(const char* key) {
-    AppManager* app = AppManager::peekAppManager();
-    std::string text = app ? app->getstringDataStr(key) : "";
-    tnutils::ReplaceString(text, "|", "\n");
-    return text;
-}
+std::string lines(const char* key) { return scenetext::keyLines(key); }
 
 // Ten seconds back on the clock, never below zero; play goes on.
 void timeBack(StageSolver* e) {

@@ -14,6 +14,7 @@
 #include "foundation/PopLayer.h"
 #include "foundation/tnutils.h"
 #include "scenes/PlayScreen.h"
+#include "scenes/SceneText.h"
 #include "scenes/shisen/PlayScene.h"
 #include "scenes/shisen/PlayScreenParts.h"
 
@@ -287,9 +288,8 @@ namespace {
 void okPopup(PlayScene& scene, std::string text, SEL_PopLayerFunc ok) {
     PopLayer* pop = PopLayer::create();
     if (!pop) return;
-    tnutils::ReplaceString(text, "|", "\n");
     pop->hide_Back_Btn();
-    pop->setMessage(text.c_str());
+    pop->setMessage(scenetext::lines(std::move(text)).c_str());
     const float w = pop->m_panel ? pop->m_panel->getContentSize().width : 640;
     pop->addOkBtnFrame("common/bt_ok.webp", w * 0.5f, 82, &scene, ok);
     if (pop->m_panel) pop->m_panel->setPosition(360, 320);
@@ -298,8 +298,7 @@ void okPopup(PlayScene& scene, std::string text, SEL_PopLayerFunc ok) {
 }
 
 void roomPopup(PlayScene& scene, const char* key) {
-    AppManager* app = AppManager::peekAppManager();
-    okPopup(scene, app ? app->getstringDataStr(key) : "", poplayer_selector(PlayScene::OnClick_Quit_End));
+    okPopup(scene, scenetext::keyText(key), poplayer_selector(PlayScene::OnClick_Quit_End));
 }
 
 }  // namespace
@@ -349,10 +348,8 @@ void PlayScene::multiContinueByNoGoldGameOver() {
 
 void PlayScene::onError(std::string text) {
     if (m_gamemode != 1 || m_bMultiAiPlayer) return;
-    AppManager* app = AppManager::peekAppManager();
-    std::string message = (app ? app->getstringDataStr("playgameerror") : "") + "|[" + text + "]";
-    if (message.size() > 1023) message.resize(1023);
-    okPopup(*this, message, poplayer_selector(PlayScene::onErrorEndClicked));
+    okPopup(*this, scenetext::popText(scenetext::keyText("playgameerror") + "|[" + text + "]"),
+            poplayer_selector(PlayScene::onErrorEndClicked));
 }
 
 // Outside versus play, or once the versus game is ending, the error leaves for the menu; a
@@ -431,11 +428,8 @@ void PlayScene::setOppRetry(bool retry) {
     } else if (m_solver->ended) {
         PopLayer* pop = PopLayer::create();
         if (!pop) return;
-        AppManager* app = AppManager::peekAppManager();
-        std::string text = app ? app->getstringDataStr("multi_retry_quest") : "";
-        tnutils::ReplaceString(text, "|", "\n");
         pop->hide_Back_Btn();
-        pop->setMessage(text.c_str());
+        pop->setMessage(scenetext::keyLines("multi_retry_quest").c_str());
         const float w = pop->m_panel ? pop->m_panel->getContentSize().width : 640;
         pop->addYesBtnFrame("common/mh/btn_yes.webp", w * 0.75f, 82, this,
                             poplayer_selector(PlayScene::mulit_result_goRetry));
@@ -563,11 +557,8 @@ void PlayScene::sendPingMessage() {
     unschedule(ENGINE_TIMER(PlayScene::pingTick));
     PopLayer* pop = PopLayer::create();
     if (!pop) return;
-    std::string text = app ? app->getstringDataStr("pingerror") : "";
-    if (text.size() > 1023) text.resize(1023);
-    tnutils::ReplaceString(text, "|", "\n");
     pop->hide_Back_Btn();
-    pop->setMessage(text.c_str());
+    pop->setMessage(scenetext::popText(scenetext::keyText("pingerror")).c_str());
     const float w = pop->m_panel ? pop->m_panel->getContentSize().width : 640;
     pop->addYesBtnFrame("common/mh/btn_yes.webp", w * 0.75f, 82, this,
                         poplayer_selector(PlayScene::onPingErrorEndYesClicked));
