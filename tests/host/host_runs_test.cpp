@@ -112,6 +112,19 @@ protected:
         return {code, c.out(), c.err()};
     }
 
+    // The address the relay started with `path("relay.out")` as its output says it listens on,
+    // "" when it does not say so within 5 s.
+    std::string relayAddress() const {
+        for (int i = 0; i < 250; ++i) {
+            const std::string o = readAll(path("relay.out"));
+            const size_t p = o.find("LISTENING 127.0.0.1:");
+            if (p != std::string::npos && o.find('\n', p) != std::string::npos)
+                return o.substr(p + 10, o.find('\n', p) - p - 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return "";
+    }
+
     // The shipped asset tree with the Mahjong versus boards replaced by small boards of `tiles`
     // free tiles, so that a versus game is short.
     std::string smallVersusAssets(int tiles) {
@@ -487,15 +500,7 @@ TEST_F(HostRuns, VersusBetweenTwoHostsOverTheRelay) {
     const std::string assets = smallVersusAssets(12);
     Child relay({RT_RELAY_EXE, "--port", "0", "--idle-exit", "20", "--max-lifetime", "120"}, path("relay.out"),
                 path("relay.err"));
-    std::string listening;
-    for (int i = 0; i < 250 && listening.empty(); ++i) {
-        std::string o = readAll(path("relay.out"));
-        size_t p = o.find("LISTENING 127.0.0.1:");
-        if (p != std::string::npos && o.find('\n', p) != std::string::npos)
-            listening = o.substr(p + 10, o.find('\n', p) - p - 10);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const std::string listening = relayAddress();
     ASSERT_FALSE(listening.empty()) << readAll(path("relay.err"));
 
     // The first host moves twice as often, so the game has one winner.
@@ -541,15 +546,7 @@ TEST_F(HostRuns, VersusBetweenTwoHostsOverTheRelay) {
 TEST_F(HostRuns, VersusAgainstTheComputerThroughTheLobby) {
     Child relay({RT_RELAY_EXE, "--port", "0", "--idle-exit", "20", "--max-lifetime", "120"}, path("relay.out"),
                 path("relay.err"));
-    std::string listening;
-    for (int i = 0; i < 250 && listening.empty(); ++i) {
-        std::string o = readAll(path("relay.out"));
-        size_t p = o.find("LISTENING 127.0.0.1:");
-        if (p != std::string::npos && o.find('\n', p) != std::string::npos)
-            listening = o.substr(p + 10, o.find('\n', p) - p - 10);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const std::string listening = relayAddress();
     ASSERT_FALSE(listening.empty()) << readAll(path("relay.err"));
     RunResult r = run({"--writable", path("w"), "--realtime", "tcp://" + listening, "play", "mahjong", "--mode",
                        "versus", "--ai"},
@@ -580,15 +577,7 @@ TEST_F(HostRuns, VersusEndsWhenTheOpponentDiesOrIsInterrupted) {
     const std::string assets = smallVersusAssets(60);
     Child relay({RT_RELAY_EXE, "--port", "0", "--idle-exit", "20", "--max-lifetime", "120"}, path("relay.out"),
                 path("relay.err"));
-    std::string listening;
-    for (int i = 0; i < 250 && listening.empty(); ++i) {
-        std::string o = readAll(path("relay.out"));
-        size_t p = o.find("LISTENING 127.0.0.1:");
-        if (p != std::string::npos && o.find('\n', p) != std::string::npos)
-            listening = o.substr(p + 10, o.find('\n', p) - p - 10);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const std::string listening = relayAddress();
     ASSERT_FALSE(listening.empty()) << readAll(path("relay.err"));
     auto host = [&](const std::string& name) {
         return std::vector<std::string>{GAME_HOST_EXE, "--assets", assets, "--writable", path(name), "--seconds", "120",
