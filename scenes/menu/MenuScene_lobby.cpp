@@ -24,6 +24,7 @@
 #include "foundation/tnutils.h"
 #include "scenes/SceneText.h"
 #include "scenes/mahjong/PlayScene_mh.h"
+#include "scenes/menu/MenuAnalytics.h"
 #include "scenes/menu/MenuScene.h"
 
 namespace {
@@ -53,18 +54,7 @@ void command(const char* cmd) {
     tnPlayGameMessage(c);
 }
 
-// {"params":[{"key":k,"value":v}, ...]} as the styled writer writes it.
-std::string paramsText(std::initializer_list<std::pair<const char*, std::string>> pairs) {
-    Json::Value params(Json::objectValue);
-    params["params"] = Json::Value(Json::arrayValue);
-    for (const auto& p : pairs) {
-        Json::Value pair(Json::objectValue);
-        pair["key"] = p.first;
-        pair["value"] = p.second;
-        params["params"].append(pair);
-    }
-    return Json::StyledWriter().write(params);
-}
+using menuanalytics::paramsText;
 
 using scenetext::keyText;
 using scenetext::popText;

@@ -15,6 +15,7 @@
 #include "core/SaveData_mh.h"
 #include "foundation/TNZoomScrollView.h"
 #include "scenes/mahjong/PlayScene_mh.h"
+#include "scenes/menu/MenuAnalytics.h"
 #include "scenes/menu/MenuScene.h"
 #include "scenes/menu/StageBtnData.h"
 #include "scenes/menu/StageMapLayout.h"
@@ -24,18 +25,7 @@ namespace {
 
 AppManager* app() { return AppManager::peekAppManager(); }
 
-// {"params":[{"key":k,"value":v}, ...]} as the styled writer writes it.
-std::string paramsText(std::initializer_list<std::pair<const char*, std::string>> pairs) {
-    Json::Value params(Json::objectValue);
-    params["params"] = Json::Value(Json::arrayValue);
-    for (const auto& p : pairs) {
-        Json::Value pair(Json::objectValue);
-        pair["key"] = p.first;
-        pair["value"] = p.second;
-        params["params"].append(pair);
-    }
-    return Json::StyledWriter().write(params);
-}
+using menuanalytics::paramsText;
 
 void sendStageEnter(int stage) {
     char name[32];
