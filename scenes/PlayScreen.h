@@ -23,6 +23,17 @@
 
 namespace playscreen {
 
+// The gold both games share (held by the Mahjong progress); 0 without it.
+inline int gold() {
+    AppManager* app = AppManager::peekAppManager();
+    return app && app->m_saveData_mh ? static_cast<int>(app->m_saveData_mh->getAppData(0, 1)) : 0;
+}
+
+inline void setGold(int value) {
+    AppManager* app = AppManager::peekAppManager();
+    if (app && app->m_saveData_mh) app->m_saveData_mh->setAppData(0, 1, static_cast<float>(value));
+}
+
 // The play-active flag is set when the scene is made, whether or not its layer could be built.
 inline void markPlayActive() {
     if (AppManager* app = AppManager::peekAppManager()) app->m_bPlayActive = true;

@@ -14,6 +14,7 @@
 #include "core/VarList_mh.h"
 #include "engine/engine.h"
 #include "foundation/tnutils.h"
+#include "scenes/PlayScreen.h"
 #include "scenes/mahjong/PlayScene_mh.h"
 #include "scenes/mahjong/SceneTap_mh.h"
 
@@ -54,10 +55,7 @@ int arcadeTier(long long score) {
 
 }  // namespace
 
-int PlayScene_mh::gold() const {
-    AppManager* app = AppManager::peekAppManager();
-    return app && app->m_saveData_mh ? static_cast<int>(app->m_saveData_mh->getAppData(0, 1)) : 0;
-}
+int PlayScene_mh::gold() const { return playscreen::gold(); }
 
 void PlayScene_mh::addGold(int amount) {
     AppManager* app = AppManager::peekAppManager();

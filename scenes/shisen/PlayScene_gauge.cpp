@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "foundation/ProgressTimerProc.h"
 #include "foundation/tnutils.h"
+#include "scenes/PlayScreen.h"
 #include "scenes/shisen/PlayScene.h"
 #include "scenes/shisen/PlayScreenParts.h"
 #include "scenes/shisen/RewardGauge.h"
@@ -20,9 +21,7 @@ namespace {
 
 AppManager* app() { return AppManager::peekAppManager(); }
 SaveData* save() { return app() ? app()->m_saveData : nullptr; }
-int gold() {
-    return app() && app()->m_saveData_mh ? static_cast<int>(app()->m_saveData_mh->getAppData(0, 1)) : 0;
-}
+using playscreen::gold;
 void sound(const char* key) {
     if (app()) app()->playSoundEffect(key);
 }

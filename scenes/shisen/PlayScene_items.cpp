@@ -12,6 +12,7 @@
 #include "core/VarList.h"
 #include "engine/engine.h"
 #include "foundation/ProgressTimerProc.h"
+#include "scenes/PlayScreen.h"
 #include "scenes/shisen/PlayScene.h"
 #include "scenes/shisen/PlayScreenParts.h"
 #include "scenes/shop/ShopScene.h"
@@ -23,15 +24,8 @@ SaveData* save() {
     return app ? app->m_saveData : nullptr;
 }
 
-int gold() {
-    AppManager* app = AppManager::peekAppManager();
-    return app && app->m_saveData_mh ? static_cast<int>(app->m_saveData_mh->getAppData(0, 1)) : 0;
-}
-
-void setGold(int value) {
-    AppManager* app = AppManager::peekAppManager();
-    if (app && app->m_saveData_mh) app->m_saveData_mh->setAppData(0, 1, static_cast<float>(value));
-}
+using playscreen::gold;
+using playscreen::setGold;
 
 void saveAll() {
     if (AppManager* app = AppManager::peekAppManager()) app->saveSaveData();

@@ -25,15 +25,8 @@ void sound(const char* key) {
     if (AppManager* app = AppManager::peekAppManager()) app->playSoundEffect(key);
 }
 
-int gold() {
-    AppManager* app = AppManager::peekAppManager();
-    return app && app->m_saveData_mh ? static_cast<int>(app->m_saveData_mh->getAppData(0, 1)) : 0;
-}
-
-void setGold(int value) {
-    AppManager* app = AppManager::peekAppManager();
-    if (app && app->m_saveData_mh) app->m_saveData_mh->setAppData(0, 1, static_cast<float>(value));
-}
+using playscreen::gold;
+using playscreen::setGold;
 
 bool hotTime() {
     AppManager* app = AppManager::peekAppManager();

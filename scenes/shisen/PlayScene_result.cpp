@@ -25,9 +25,7 @@ bool hotTime() { return app() && app()->isHotTime(); }
 void sound(const char* key) {
     if (app()) app()->playSoundEffect(key);
 }
-int gold() {
-    return app() && app()->m_saveData_mh ? static_cast<int>(app()->m_saveData_mh->getAppData(0, 1)) : 0;
-}
+using playscreen::gold;
 std::string number(long long v) {
     char buf[32];
     return tnutils::clarify_number(v, buf);
