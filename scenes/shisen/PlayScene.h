@@ -169,6 +169,7 @@ public:
     // Puts the effect-follow layer over the tiles: zoom x board scale, at the tile layer's anchor.
     void placeEffectFollowLayer();
     // A game that dealt nothing is not played: touch off, back to the menu once shown.
+    void dealAndGetReady();
     void leaveWithoutLayout();
     // Touch input off, then the loading layer to the menu.
     void leaveToMenu();

@@ -62,16 +62,21 @@ void PlayScene::initGame() {
             for (engine::Node* star : m_starIcon) showObject(star);
             hideObject(m_starLostAni);
         }
-        m_solver->resetGame();
-        if (!m_solver->hasLayout()) {
-            leaveWithoutLayout();
-        } else if (m_gamemode == 0 && m_solver->isTutorialStage()) {
-            m_solver->changeState(StageSolver::kIntro);
-        } else {
-            m_solver->changeState(StageSolver::kReady);
-        }
+        dealAndGetReady();
     }
     placeEffectFollowLayer();
+}
+
+// Stage and arcade: the deal, then the tutorial's intro or the count-down; a stage that deals
+// nothing is left.
+void PlayScene::dealAndGetReady() {
+    m_solver->resetGame();
+    if (!m_solver->hasLayout())
+        leaveWithoutLayout();
+    else if (m_gamemode == 0 && m_solver->isTutorialStage())
+        m_solver->changeState(StageSolver::kIntro);
+    else
+        m_solver->changeState(StageSolver::kReady);
 }
 
 // A stage that deals nothing is not played: back to the menu, nothing booked.
@@ -177,14 +182,7 @@ void PlayScene::resetGame() {
                 if (m_stageIdx >= VarList::getInstance()->get_ItemOpenStage(i)) sd->setAppDataInt(2, i + 1, 1);
             refreshItemOpen();
         }
-        m_solver->resetGame();
-        if (!m_solver->hasLayout()) {
-            leaveWithoutLayout();
-        } else if (m_gamemode == 0 && m_solver->isTutorialStage()) {
-            m_solver->changeState(StageSolver::kIntro);
-        } else {
-            m_solver->changeState(StageSolver::kReady);
-        }
+        dealAndGetReady();
         if (m_gamemode == 0) {
             for (engine::Node* star : m_starIcon) showObject(star);
             hideObject(m_starLostAni);
