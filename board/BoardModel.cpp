@@ -14,6 +14,18 @@
 namespace {
 unsigned rnd() { return tnutils::rand(); }
 
+// Set bits of a word; without a popcount instruction the compiler's builtin is a library call.
+inline int bitCount(std::uint64_t x) {
+#if defined(__POPCNT__) || defined(__aarch64__)
+    return __builtin_popcountll(x);
+#else
+    x -= (x >> 1) & 0x5555555555555555ull;
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+#endif
+}
+
 // a % d for a divisor fixed over many draws, by multiplication (exact for every 32-bit a):
 // the mixing passes draw two such remainders per tile.
 class Remainder {
@@ -405,7 +417,7 @@ void BoardModel::pairSelectable() {
     // Filled from its end (rows descending, columns ascending), each entry linked to the next
     // entry of its kind in list order.
     int n = 0;
-    for (int r = 0; r < NR; ++r) n += __builtin_popcountll(m_blocked.liveByRow[r]);
+    for (int r = 0; r < NR; ++r) n += bitCount(m_blocked.liveByRow[r]);
     freeList.resize(n);
     m_nextOfKind.resize(n);
     m_entryOfCell.resize(static_cast<size_t>(NR) * NC);
@@ -522,6 +534,7 @@ bool BoardModel::quickCountLists(const Grid& grid) {
     // changes reach are looked at again.
     if (ownBoard && m_listsOfBoard) {
         if (m_listsTaken == m_bitsTaken && followKinds()) return true;
+        newListsGeneration();
         if (m_listsTaken + 1 == m_bitsTaken && m_blocked.changesKnown && updateLists() && followKinds()) {
             m_listsTaken = m_bitsTaken;
             return true;
@@ -529,6 +542,7 @@ bool BoardModel::quickCountLists(const Grid& grid) {
     }
     m_listsOfBoard = false;
     m_kindsCurrent = false;
+    newListsGeneration();
     const int cells = NR * NC;
     if (m_cellRow.size() != static_cast<size_t>(cells) || m_cellTableColumns != NC) {
         m_cellRow.resize(cells);
@@ -680,6 +694,7 @@ inline bool BoardModel::followKindAt(int n) {
     if (kind == was) return true;
     if (kind < 0 || kind >= 64) return false;
     m_listKinds[n] = static_cast<signed char>(kind);
+    m_kindsTraded |= std::uint64_t{1} << kind | std::uint64_t{1} << (was & 63);
     if (m_state[n] != kOpenTile) return true;
     if (!unlinkOpen(n, was)) return false;
     linkOpen(n, kind);
@@ -696,13 +711,15 @@ void BoardModel::noteKindsAt(int n1, int n2) {
     m_kindNote[m_kindNotes++] = n2;
 }
 
-int BoardModel::quickCount(const Grid& grid) {
+int BoardModel::quickCount(const Grid& grid, int bound) {
     const int cells = NR * NC;
     if (cells < 2 || grid.size() != static_cast<size_t>(cells) || board.size() != grid.size()) return 0;
     auto live = [this](int n) { return board[n] && cellTypes[n] != 2; };
-    m_done.assign(cells, 0);
-    int total = 0;
+    const bool ownBoard = &grid == &board;
     if (!quickCountLists(grid)) {
+        m_kindTotalsOf = 0;
+        m_done.assign(cells, 0);
+        int total = 0;
         for (int n = 0; n <= cells - 2; ++n) {
             BoardTile* x = grid[n];
             if (!x || m_done[n] || !live(n)) continue;
@@ -721,17 +738,24 @@ int BoardModel::quickCount(const Grid& grid) {
     // and of those only the cells right of it and below it come later; the open tiles of each
     // kind are listed in cell order (quickCountLists), so only they need the path test.
     // A cell in a list (not kNoTile) holds a tile of the grid, its kind in m_listKinds.
+    // Tiles pair only with tiles of their kind, and which cells are blocked decides every path:
+    // while the lists stand but for kinds traded in place, only the kinds traded are counted
+    // again.
+    if (ownBoard && m_kindTotalsOf == m_listsGeneration && m_kindTotalsOf != 0 &&
+        bitCount(m_kindsTraded) <= kFewKinds) {
+        for (std::uint64_t ks = m_kindsTraded; ks; ks &= ks - 1) recountKind(__builtin_ctzll(ks));
+        m_kindsTraded = 0;
+        int total = 0;
+        for (int k = 0; k < 64; ++k) total += m_kindTotal[k];
+        return total;
+    }
+    m_done.assign(cells, 0);
     const signed char* state = m_state.data();
     const signed char* kinds = m_listKinds.data();
     signed char* done = m_done.data();
-    const int* nextOpen = m_nextOpen.data();
-    const std::uint64_t* rowReach = m_rowReach.data();
-    const std::uint64_t* columnReach = m_columnReach.data();
-    const unsigned char* rowOf = m_cellRow.data();  // no division in the walk
-    const unsigned char* columnOf = m_cellColumn.data();
     int head[64];  // a copy: the lists stay whole for the hint search
     std::copy(m_openHead, m_openHead + 64, head);
-    const bool ownBoard = &grid == &board;
+    int totals[64] = {};
     const std::uint64_t allColumns = (std::uint64_t{1} << NC) - 1;
     // On the live board only the open tiles and those with a listed tile of their kind right of
     // them or below them can pair (a shut tile joins only those): the others are passed over.
@@ -747,35 +771,85 @@ int BoardModel::quickCount(const Grid& grid) {
             pairable[r] = m_blocked.liveByRow[r] & (bytesEqual(state + r * NC, kOpenTile, NC) | right | below);
         }
     }
-    for (int r = 0; r < NR; ++r)
+    int total = 0;
+    for (int r = 0; r < NR && total < bound; ++r)
         for (std::uint64_t cs = ownBoard ? pairable[r] : allColumns; cs; cs &= cs - 1) {
             const int c = __builtin_ctzll(cs);
             const int n = r * NC + c;
             if (n > cells - 2) break;
             if (done[n] || state[n] == kNoTile) continue;
             const int k = kinds[n];
-            // The kind first (most neighbours differ); an entry of a cell off the lists is stale
-            // but only read.
-            auto besideFits = [&](int m) { return kinds[m] == k && state[m] != kNoTile && !done[m]; };
-            const int right = c + 1 < NC && besideFits(n + 1) ? n + 1 : -1;
-            const int below = r + 1 < NR && besideFits(n + NC) ? n + NC : -1;
-            int found = right;
-            if (found < 0 && state[n] == kOpenTile) {
-                int& first = head[k];
-                while (first >= 0 && first <= n) first = nextOpen[first];  // n only grows
-                for (int m = first; m >= 0 && found < 0; m = nextOpen[m]) {
-                    if (below >= 0 && m > below) found = below;
-                    else if (!done[m] && joinedReach(r, c, rowReach[n], columnReach[n], rowOf[m], columnOf[m],
-                                                     rowReach[m], columnReach[m]))
-                        found = m;
-                }
-            }
-            if (found < 0) found = below;
+            const int found = partnerIn(n, r, c, k, &head[k]);
             if (found < 0) continue;
             done[n] = done[found] = 1;
-            ++total;
+            ++totals[k];
+            if (++total >= bound) break;
         }
+    if (total >= bound) {
+        m_kindTotalsOf = 0;  // the walk stopped short
+        return total;
+    }
+    if (ownBoard) {
+        std::copy(totals, totals + 64, m_kindTotal);
+        m_kindTotalsOf = m_listsGeneration;
+        m_kindsTraded = 0;
+    }
     return total;
+}
+
+// The partner the walk of the quick count gives the untaken tile at cell n (row r, column c,
+// kind k), -1 for none; *first walks along the open list of kind k, cells only growing.
+__attribute__((always_inline)) inline int BoardModel::partnerIn(int n, int r, int c, int k, int* first) const {
+    const signed char* state = m_state.data();
+    const signed char* kinds = m_listKinds.data();
+    const signed char* done = m_done.data();
+    // The kind first (most neighbours differ); an entry of a cell off the lists is stale but
+    // only read.
+    auto besideFits = [&](int m) { return kinds[m] == k && state[m] != kNoTile && !done[m]; };
+    const int right = c + 1 < NC && besideFits(n + 1) ? n + 1 : -1;
+    if (right >= 0) return right;
+    const int below = r + 1 < NR && besideFits(n + NC) ? n + NC : -1;
+    if (state[n] == kOpenTile) {
+        const int* nextOpen = m_nextOpen.data();
+        while (*first >= 0 && *first <= n) *first = nextOpen[*first];
+        for (int m = *first; m >= 0; m = nextOpen[m]) {
+            if (below >= 0 && m > below) return below;
+            if (!done[m] && joinedReach(r, c, m_rowReach[n], m_columnReach[n], m_cellRow[m], m_cellColumn[m],
+                                        m_rowReach[m], m_columnReach[m]))
+                return m;
+        }
+    }
+    return below;
+}
+
+// The quick count's walk over the tiles of one kind alone, its total kept with the others.
+void BoardModel::recountKind(int k) {
+    const int cells = NR * NC;
+    const signed char* state = m_state.data();
+    const signed char* kinds = m_listKinds.data();
+    signed char* done = m_done.data();
+    if (m_cand.size() < static_cast<size_t>(cells)) m_cand.resize(cells);
+    int* own = m_cand.data();
+    int count = 0;
+    const std::uint64_t allColumns = (std::uint64_t{1} << NC) - 1;
+    for (int r = 0; r < NR; ++r)
+        for (std::uint64_t cs = bytesEqual(kinds + r * NC, static_cast<signed char>(k), NC) &
+                                ~bytesEqual(state + r * NC, kNoTile, NC) & allColumns;
+             cs; cs &= cs - 1) {
+            const int n = r * NC + __builtin_ctzll(cs);
+            done[n] = 0;
+            if (n <= cells - 2) own[count++] = n;
+        }
+    int first = m_openHead[k], total = 0;
+    for (int i = 0; i < count; ++i) {
+        const int n = own[i];
+        if (done[n]) continue;
+        const int found = partnerIn(n, m_cellRow[n], m_cellColumn[n], k, &first);
+        if (found < 0) continue;
+        done[n] = done[found] = 1;
+        ++total;
+    }
+    m_kindTotal[k] = total;
 }
 
 int BoardModel::fullCount(const Grid& grid) {
@@ -810,6 +884,14 @@ int BoardModel::fullCount(const Grid& grid) {
         ++total;
     }
     return total;
+}
+
+// The count, or any number from `bound` up when it is at least that: the mixing passes only
+// compare it with the smallest count so far.
+int BoardModel::countUpTo(int bound) {
+    if (!(pairsPerKind > 2 || remaining > 12)) return getEliminationsFull();
+    pairCount = quickCount(board, bound);
+    return pairCount;
 }
 
 int BoardModel::getEliminationsQuick(const std::vector<BoardTile*>& grid) {
@@ -992,7 +1074,42 @@ bool BoardModel::getRemovalbeBlockPosPoint(int row, int column, _Point3* p) cons
 }
 
 bool BoardModel::getRandomBlockPointWOChecked(_Point3* p, const std::vector<signed char>& marks) const {
-    return pickTile(p, [&](BoardTile*, int r, int c) { return marks[r * NC + c] == 1; }) != nullptr;
+    const size_t cells = static_cast<size_t>(NR) * NC;
+    if (marks.size() < cells || !takeBlockedBits())
+        return pickTile(p, [&](BoardTile*, int r, int c) { return marks[r * NC + c] == 1; }) != nullptr;
+    // The tiles marked 1, row by row as bits: counted, then the one the draw names found in
+    // the pickers' order (rows ascending, columns descending).
+    std::uint64_t picked[63];
+    unsigned count = 0;
+    const signed char* const m = marks.data();
+    for (int r = 0; r < NR; ++r) {
+        const size_t o = static_cast<size_t>(r) * NC;
+        std::uint64_t ones;
+        if (o + ((NC + 15) & ~15) <= marks.size()) {
+            ones = bytesEqual(m + o, static_cast<signed char>(1), NC);
+        } else {
+            ones = 0;
+            for (int c = 0; c < NC; ++c) ones |= std::uint64_t{m[o + c] == 1} << c;
+        }
+        picked[r] = ones & m_blocked.tilesByRow[r];
+        count += static_cast<unsigned>(bitCount(picked[r]));
+    }
+    if (count == 0) return false;
+    unsigned i = rnd() % count;
+    for (int r = 0; r < NR; ++r) {
+        const unsigned inRow = static_cast<unsigned>(bitCount(picked[r]));
+        if (i >= inRow) {
+            i -= inRow;
+            continue;
+        }
+        std::uint64_t cs = picked[r];
+        for (; i > 0; --i) cs &= ~(std::uint64_t{1} << (63 - __builtin_clzll(cs)));
+        p->x = 63 - __builtin_clzll(cs);
+        p->y = r;
+        p->z = 0;
+        return true;
+    }
+    return false;
 }
 
 bool BoardModel::getRemovalbeBlockPosPointWOChecked(int row, int column, _Point3* p,
@@ -1077,8 +1194,6 @@ inline bool BoardModel::swapCells(BoardTile** grid, int row1, int column1, int r
     std::swap(a, b);
     a->setPos(0, row1, column1);
     b->setPos(0, row2, column2);
-    onTileMoved(a);
-    onTileMoved(b);
     return true;
 }
 
@@ -1086,10 +1201,7 @@ inline bool BoardModel::swapCells(BoardTile** grid, int row1, int column1, int r
 void BoardModel::placeAll(Grid& grid) {
     for (int r = 0, n = 0; r < NR; ++r)
         for (int c = 0; c < NC; ++c, ++n)
-            if (grid[n]) {
-                grid[n]->setPos(0, r, c);
-                onTileMoved(grid[n]);
-            }
+            if (grid[n]) grid[n]->setPos(0, r, c);
 }
 
 // One mixing pass over the tiles of the live board; with an arrangement every exchange is
@@ -1125,7 +1237,7 @@ int BoardModel::mixingLoop(int t, Grid* arrangement, Grid& bestBoard, Grid* best
     int below = 0, above = 0, c = 0;
     do {
         mixingPass(arrangement);
-        c = getEliminations();
+        c = countUpTo(std::max(*best, t + 3));
         if (c >= t + 3) {
             ++above;
             if (c < *best) {
@@ -1351,7 +1463,6 @@ void BoardModel::setShuffleFree() {
             if (!getRandomBlockPointRemovable(yn / NC, yn % NC, &p)) continue;
             setAt(p.y, p.x, x);
             x->setPos(0, p.y, p.x);
-            onTileMoved(x);
             setAt(r, c, nullptr);
             visited.push_back(at(yn / NC, yn % NC));
             m_bitsCurrent = m_kindsCurrent = false;  // the board changed

@@ -120,11 +120,6 @@ public:
     // for all the lists and counts asked meanwhile, not at every one.
     struct KeepBlockedBits;
 
-protected:
-    // Called whenever a tile changes cell during a shuffle; the engine moves nothing on screen
-    // there (the flip animation and the board refresh do), so the default does nothing.
-    virtual void onTileMoved(BoardTile* tile) { (void)tile; }
-
 private:
     using Grid = std::vector<BoardTile*>;
 
@@ -182,6 +177,16 @@ private:
         bool shut;  // no open cell beside it
     };
     mutable std::vector<CountEntry> m_entries;
+    // The quick count's pairs of each kind on the live board, for the lists of generation
+    // m_kindTotalsOf (0: none), and the kinds traded in place since.
+    static constexpr int kFewKinds = 12;
+    int m_kindTotal[64] = {};
+    unsigned m_listsGeneration = 1;
+    unsigned m_kindTotalsOf = 0;
+    std::uint64_t m_kindsTraded = 0;
+    void newListsGeneration() {
+        if (++m_listsGeneration == 0) m_listsGeneration = 1;
+    }
 
     // Takes the blocked bits from the live board; false when the grid is too large for them.
     bool takeBlockedBits() const;
@@ -206,7 +211,10 @@ private:
     void groupSelectable();
     // checkBlockState over the quick count's lists of the live board.
     void pairSelectable();
-    int quickCount(const Grid& grid);
+    int quickCount(const Grid& grid, int bound = 1 << 30);
+    int countUpTo(int bound);
+    int partnerIn(int n, int r, int c, int k, int* first) const;
+    void recountKind(int k);
     int fullCount(const Grid& grid);
     void placeAll(Grid& grid);
     bool swapCells(BoardTile** grid, int row1, int column1, int row2, int column2);

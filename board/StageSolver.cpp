@@ -176,8 +176,6 @@ float StageSolver::tileY(int r) const { return std::trunc(boardOffset[1] + 42.0f
 
 BlockData* StageSolver::tileAt(int r, int c) const { return static_cast<BlockData*>(at(r, c)); }
 
-void StageSolver::onTileMoved(BoardTile*) {}
-
 // ---------------------------------------------------------------- stage record and deal
 
 static_assert(int{StageSolver::kModeStage} == kStageRecordStage &&

@@ -269,9 +269,6 @@ public:
 
     static int gameMode();
 
-protected:
-    void onTileMoved(BoardTile* tile) override;
-
 private:
     void enterState(int s);
     void exitState(int s);

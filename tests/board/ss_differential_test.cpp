@@ -221,7 +221,9 @@ TEST(SsDifferential, BoardModelMatchesTheStraightforwardRules) {
                          [&] { t.ref.checkBlockState(); return t.ref.pairList.size(); }, sctx);
             if (step % 4 == 1) {
                 // Two tiles trade kinds in place, the same cells holding tiles: nothing taken from
-                // the board before may stand.
+                // the board before may stand (the count taken just before included).
+                sameFromSeed(g(), [&] { return t.fast.getEliminationsQuick(); },
+                             [&] { return t.ref.getEliminationsQuick(); }, sctx + " before the trade");
                 std::vector<size_t> held;
                 for (size_t n = 0; n < t.fast.board.size(); ++n)
                     if (t.fast.board[n]) held.push_back(n);
