@@ -27,7 +27,20 @@ namespace tnutils {
 // ---- random generator (one shared sequence for the whole process) ----
 void srand(unsigned int seed);
 void srand();  // seeded with the device time in whole seconds
-unsigned int rand();
+// Inline: the board shuffles draw hundreds of numbers per pass.
+namespace detail {
+struct RandState {
+    unsigned int s, t;
+};
+extern RandState g_rand;
+}  // namespace detail
+inline unsigned int rand() {
+    detail::RandState& g = detail::g_rand;
+    const unsigned int r = (g.s >> 2) + (g.s << 2) + g.t;
+    g.s = r;
+    g.t = r + g.t;
+    return r;
+}
 
 // ---- calendar time ----
 void gettime(_timeData* out, long long t);

@@ -4,10 +4,6 @@
 
 namespace {
 
-// Before any seeding the state is the one that seeding with 1 gives.
-unsigned int g_randS = 1u;
-unsigned int g_randT = 1231121987u;
-
 const int kMonthDays[2][12] = {
     {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
     {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
@@ -32,19 +28,15 @@ long long leapsThrough(long long y) { return floorDiv(y, 4) - floorDiv(y, 100) +
 
 namespace tnutils {
 
+// Before any seeding the state is the one that seeding with 1 gives.
+detail::RandState detail::g_rand{1u, 1231121987u};
+
 void srand(unsigned int seed) {
-    g_randS = seed;
-    g_randT = seed ^ 1231121986u;
+    detail::g_rand.s = seed;
+    detail::g_rand.t = seed ^ 1231121986u;
 }
 
 void srand() { srand(static_cast<unsigned int>(foundation::deviceNowSeconds())); }
-
-unsigned int rand() {
-    unsigned int r = (g_randS >> 2) + (g_randS << 2) + g_randT;
-    g_randS = r;
-    g_randT = r + g_randT;
-    return r;
-}
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
