@@ -1073,14 +1073,42 @@ bool BoardModel::getRemovalbeBlockPosPoint(int row, int column, _Point3* p) cons
     return pickTile(p, linked) != nullptr;
 }
 
+// Draws one of the cells set in the rows' bits, in the pickers' order (rows ascending, columns
+// descending); false, with no draw, when none is set.
+bool BoardModel::pickFromRows(const std::uint64_t* rows, _Point3* p) const {
+    unsigned count = 0;
+    for (int r = 0; r < NR; ++r) count += static_cast<unsigned>(bitCount(rows[r]));
+    if (count == 0) return false;
+    unsigned i = rnd() % count;
+    for (int r = 0; r < NR; ++r) {
+        const unsigned inRow = static_cast<unsigned>(bitCount(rows[r]));
+        if (i >= inRow) {
+            i -= inRow;
+            continue;
+        }
+        std::uint64_t cs = rows[r];
+        for (; i > 0; --i) cs &= ~(std::uint64_t{1} << (63 - __builtin_clzll(cs)));
+        p->x = 63 - __builtin_clzll(cs);
+        p->y = r;
+        p->z = 0;
+        return true;
+    }
+    return false;
+}
+
+// Inside a shuffle, right after a count and before any exchange: the kinds the count lists keep
+// are those of the tiles of the live board.
+bool BoardModel::listKindsExact() const {
+    return m_keepBits && m_bitsCurrent && m_kindsCurrent && m_kindNotes == 0 && m_listsOfBoard &&
+           m_listsTaken == m_bitsTaken && m_blocked.usable;
+}
+
 bool BoardModel::getRandomBlockPointWOChecked(_Point3* p, const std::vector<signed char>& marks) const {
     const size_t cells = static_cast<size_t>(NR) * NC;
     if (marks.size() < cells || !takeBlockedBits())
         return pickTile(p, [&](BoardTile*, int r, int c) { return marks[r * NC + c] == 1; }) != nullptr;
-    // The tiles marked 1, row by row as bits: counted, then the one the draw names found in
-    // the pickers' order (rows ascending, columns descending).
+    // The tiles marked 1, row by row as bits.
     std::uint64_t picked[63];
-    unsigned count = 0;
     const signed char* const m = marks.data();
     for (int r = 0; r < NR; ++r) {
         const size_t o = static_cast<size_t>(r) * NC;
@@ -1092,24 +1120,8 @@ bool BoardModel::getRandomBlockPointWOChecked(_Point3* p, const std::vector<sign
             for (int c = 0; c < NC; ++c) ones |= std::uint64_t{m[o + c] == 1} << c;
         }
         picked[r] = ones & m_blocked.tilesByRow[r];
-        count += static_cast<unsigned>(bitCount(picked[r]));
     }
-    if (count == 0) return false;
-    unsigned i = rnd() % count;
-    for (int r = 0; r < NR; ++r) {
-        const unsigned inRow = static_cast<unsigned>(bitCount(picked[r]));
-        if (i >= inRow) {
-            i -= inRow;
-            continue;
-        }
-        std::uint64_t cs = picked[r];
-        for (; i > 0; --i) cs &= ~(std::uint64_t{1} << (63 - __builtin_clzll(cs)));
-        p->x = 63 - __builtin_clzll(cs);
-        p->y = r;
-        p->z = 0;
-        return true;
-    }
-    return false;
+    return pickFromRows(picked, p);
 }
 
 bool BoardModel::getRemovalbeBlockPosPointWOChecked(int row, int column, _Point3* p,
@@ -1155,6 +1167,21 @@ bool BoardModel::getSameValueBlockPosPointWOChecked(int row, int column, _Point3
     BoardTile* s = at(row, column);
     if (!s) return false;
     const int k = s->kind;
+    if (k >= 0 && k < 64 && marks.size() >= static_cast<size_t>(NR) * NC && listKindsExact()) {
+        // The tiles of the kind from the count lists' kinds, without a look at each tile.
+        std::uint64_t picked[63];
+        const signed char* const kinds = m_listKinds.data();
+        for (int r = 0; r < NR; ++r) {
+            picked[r] = 0;
+            for (std::uint64_t cs = bytesEqual(kinds + r * NC, static_cast<signed char>(k), NC) & m_blocked.tilesByRow[r];
+                 cs; cs &= cs - 1) {
+                const int c = __builtin_ctzll(cs);
+                const int m = marks[r * NC + c];
+                if ((r != row || c != column) && (m == 1 || m == 2)) picked[r] |= std::uint64_t{1} << c;
+            }
+        }
+        return pickFromRows(picked, p);
+    }
     return pickTile(p, [&](BoardTile* t, int r, int c) {
                const int m = marks[r * NC + c];
                return t->kind == k && (r != row || c != column) && (m == 1 || m == 2);

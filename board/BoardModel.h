@@ -229,6 +229,8 @@ private:
     bool levelStuck(bool stuck, int before, int simRemain, int* idle, int* stuckTotal) const;
     template <class Pred>
     BoardTile* pickTile(_Point3* p, const Pred& pred) const;
+    bool pickFromRows(const std::uint64_t* rows, _Point3* p) const;
+    bool listKindsExact() const;
 };
 
 // Inside a shuffle every change of which cells hold a tile is the shuffle's own (mixing and
