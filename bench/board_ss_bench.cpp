@@ -227,8 +227,9 @@ void BM_TapToRemoval(benchmark::State& state) {
             if (e.solver->pairList.empty()) continue;
         }
         const _RemovePointPair p = e.solver->pairList.front();
-        BlockData* a = e.solver->getBlock(0, p.y1, p.x1);
-        BlockData* b = e.solver->getBlock(0, p.y2, p.x2);
+        // The tiles from the grid, as a touch finds them, not by a search of the tile list.
+        BlockData* a = e.solver->tileAt(p.y1, p.x1);
+        BlockData* b = e.solver->tileAt(p.y2, p.x2);
         if (!a || !b) {
             e.solver->pairList.clear();
             continue;

@@ -374,14 +374,18 @@ void StageSolver::setHintOn(BlockData* a, BlockData* b) {
 }
 
 void StageSolver::setHintOff(BlockData* a, BlockData* b) {
-    for (BlockData* t : {a, b}) {
-        if (!t) continue;
-        for (engine::skel::SkeletonNode* e : {hintEffect1, hintEffect2}) {
-            if (e && t->image && e->getParent() == t->image) e->removeFromParentAndCleanup(false);
+    // Every change of a tile's look passes here: most tiles carry no hint.
+    auto off = [this](BlockData* t) {
+        if (!t) return;
+        if (t->image) {
+            if (hintEffect1 && hintEffect1->getParent() == t->image) hintEffect1->removeFromParentAndCleanup(false);
+            if (hintEffect2 && hintEffect2->getParent() == t->image) hintEffect2->removeFromParentAndCleanup(false);
         }
         if (t == hintTile1) setShown(hintEffect1, false);
         if (t == hintTile2) setShown(hintEffect2, false);
-    }
+    };
+    off(a);
+    off(b);
 }
 
 void StageSolver::hideSelectingCard() {
