@@ -305,8 +305,9 @@ void BM_TapToRemoval(benchmark::State& state) {
             state.ResumeTiming();
         }
         const _RemovePointPair_mh p = e.solver->pairList.front();
-        BlockData_mh* a = e.solver->getBlock(p.floor1, p.row1, p.column1);
-        BlockData_mh* b = e.solver->getBlock(p.floor2, p.row2, p.column2);
+        // The tiles from the grid, as a touch finds them, not by a search of the tile list.
+        BlockData_mh* a = e.solver->tileAt(p.floor1, p.row1, p.column1);
+        BlockData_mh* b = e.solver->tileAt(p.floor2, p.row2, p.column2);
         e.solver->onTileTap(a, 2, true);
         e.solver->onTileTap(b, 2, true);
     }
