@@ -480,7 +480,7 @@ void BoardModel::pairSelectable() {
 }
 
 int BoardModel::getEliminations() {
-    return (pairsPerKind > 2 || remaining > 12) ? getEliminationsQuick() : getEliminationsFull();
+    return quickCountApplies() ? getEliminationsQuick() : getEliminationsFull();
 }
 
 bool BoardModel::groupByKind(const Grid& grid) const {
@@ -889,7 +889,7 @@ int BoardModel::fullCount(const Grid& grid) {
 // The count, or any number from `bound` up when it is at least that: the mixing passes only
 // compare it with the smallest count so far.
 int BoardModel::countUpTo(int bound) {
-    if (!(pairsPerKind > 2 || remaining > 12)) return getEliminationsFull();
+    if (!quickCountApplies()) return getEliminationsFull();
     pairCount = quickCount(board, bound);
     return pairCount;
 }
@@ -908,7 +908,7 @@ bool BoardModel::findHint(int* row1, int* column1, int* row2, int* column2) {
     // A count above 0 has just taken the blocked bits of this board; the quick count also
     // left the cell states and open lists of the quick count (quickCountLists) for it.
     if (getEliminations() < 1 || remaining < 1 || NR < 1 || NC < 1) return false;
-    const bool quick = pairsPerKind > 2 || remaining > 12;
+    const bool quick = quickCountApplies();
     const bool lists = (quick && m_listsOfBoard) || quickCountLists(board);
     const bool grouped = !lists && groupByKind(board);
     // The partner search of a drawn cell gives the same answer at every draw: keep it.

@@ -211,6 +211,9 @@ private:
     void groupSelectable();
     // checkBlockState over the quick count's lists of the live board.
     void pairSelectable();
+    // Which count the board asks for: the quick one, but the full one (with its random partner
+    // draws) once a deal of at most two pairs per kind is down to 12 tiles or fewer.
+    bool quickCountApplies() const { return pairsPerKind > 2 || remaining > 12; }
     int quickCount(const Grid& grid, int bound = 1 << 30);
     int countUpTo(int bound);
     int partnerIn(int n, int r, int c, int k, int* first) const;
