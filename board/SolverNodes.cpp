@@ -28,3 +28,4 @@ void SolverNodeHelpers::hideObject(engine::Node* n) {
 void SolverNodeHelpers::showObject(engine::Node* n) {
     if (n) n->setVisible(true);
 }
+

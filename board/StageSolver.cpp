@@ -374,18 +374,8 @@ void StageSolver::setHintOn(BlockData* a, BlockData* b) {
 }
 
 void StageSolver::setHintOff(BlockData* a, BlockData* b) {
-    // Every change of a tile's look passes here: most tiles carry no hint.
-    auto off = [this](BlockData* t) {
-        if (!t) return;
-        if (t->image) {
-            if (hintEffect1 && hintEffect1->getParent() == t->image) hintEffect1->removeFromParentAndCleanup(false);
-            if (hintEffect2 && hintEffect2->getParent() == t->image) hintEffect2->removeFromParentAndCleanup(false);
-        }
-        if (t == hintTile1) setShown(hintEffect1, false);
-        if (t == hintTile2) setShown(hintEffect2, false);
-    };
-    off(a);
-    off(b);
+    if (a) takeHintOff(a->image, a == hintTile1, a == hintTile2, hintEffect1, hintEffect2);
+    if (b) takeHintOff(b->image, b == hintTile1, b == hintTile2, hintEffect1, hintEffect2);
 }
 
 void StageSolver::hideSelectingCard() {

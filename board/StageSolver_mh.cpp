@@ -464,18 +464,8 @@ void StageSolver_mh::setHintOn(BlockData_mh* t1, BlockData_mh* t2) {
 }
 
 void StageSolver_mh::setHintOff(BlockData_mh* t1, BlockData_mh* t2) {
-    // Every change of a tile's look passes here: most tiles carry no hint.
-    auto off = [this](BlockData_mh* t) {
-        if (!t) return;
-        if (t->image) {
-            if (hintEffect1 && hintEffect1->getParent() == t->image) hintEffect1->removeFromParentAndCleanup(false);
-            if (hintEffect2 && hintEffect2->getParent() == t->image) hintEffect2->removeFromParentAndCleanup(false);
-        }
-        if (t == hintTile1 && hintEffect1) hintEffect1->setVisible(false);
-        if (t == hintTile2 && hintEffect2) hintEffect2->setVisible(false);
-    };
-    off(t1);
-    off(t2);
+    if (t1) takeHintOff(t1->image, t1 == hintTile1, t1 == hintTile2, hintEffect1, hintEffect2);
+    if (t2) takeHintOff(t2->image, t2 == hintTile1, t2 == hintTile2, hintEffect1, hintEffect2);
 }
 
 void StageSolver_mh::showHintLooks() {
