@@ -13,6 +13,7 @@
 #include "board/BlockData.h"
 #include "board/BoardModel.h"
 #include "board/StageData.h"
+#include "board/StageData_mh.h"
 #include "board/StageSolver.h"
 #include "engine/engine.h"
 #include "foundation/tnutils.h"
@@ -37,15 +38,43 @@ std::string recordText(int w, int h, bool dense) {
            std::to_string(std::max(1, tiles / 8)) + "|0|0" + cells;
 }
 
+// The largest layout the game ships: the first record of the stage file with the most tiles,
+// in the text form (its own kind count and target, unlike the grown boards above).
+std::string largestStageText() {
+    engine::FileService::getInstance()->setAssetRoot(BOARD_SS_ASSETS);
+    const std::vector<uint8_t> bytes = engine::FileService::getInstance()->readBytes("raw/stage_all.dat");
+    const int n = stageFileRecordCount(bytes.data(), bytes.size());
+    StageData d, best;
+    for (int i = 0; i < n; ++i)
+        if (d.setDataByte(bytes.data(), bytes.size(), i) && d.tileCount > best.tileCount)
+            best.setDataByte(bytes.data(), bytes.size(), i);
+    const int w = best.colCount - 2, h = best.rowCount - 2;
+    std::string text = std::to_string(best.stageId) + "|" + std::to_string(w) + "|" + std::to_string(h) + "|" +
+                       std::to_string(best.kindCount) + "|" + std::to_string(best.targetPairs) + "|0|0";
+    for (int r = 1; r <= h; ++r)
+        for (int c = 1; c <= w; ++c) text += "|" + std::to_string(best.cellAt(r, c));
+    return text;
+}
+
+// Arguments 0..3 pick a grown board (dense unless asked), 4 the largest shipped stage.
+constexpr int kLargestStage = 4;
+std::string boardText(int arg, bool dense = true) {
+    if (arg == kLargestStage) {
+        static const std::string stage = largestStageText();
+        return stage;
+    }
+    return recordText(kSizes[arg][0], kSizes[arg][1], dense);
+}
+
 // A dealt and shuffled board of image-less tiles.
 struct Board {
     StageData rec;
     BoardModel m;
     std::vector<std::unique_ptr<BoardTile>> tiles;
 
-    Board(int w, int h, bool dense, unsigned seed = 1) {
+    explicit Board(const std::string& text, unsigned seed = 1) {
         tnutils::srand(seed);
-        rec.setDataStr(recordText(w, h, dense));
+        rec.setDataStr(text);
         m.allocBoard(rec.rowCount, rec.colCount);
         std::deque<_Block3> q;
         m.planDeal(rec, q);
@@ -65,8 +94,7 @@ struct Board {
 };
 
 void pathSearch(benchmark::State& state, bool dense, bool joined) {
-    const auto* sz = kSizes[state.range(0)];
-    Board b(sz[0], sz[1], dense);
+    Board b(boardText(state.range(0), dense));
     // The first tile pair in board order whose answer is the one wanted.
     int r1 = -1, c1 = -1, r2 = -1, c2 = -1;
     for (const auto& x : b.tiles)
@@ -91,15 +119,13 @@ void BM_PathSearch_SparseJoined(benchmark::State& s) { pathSearch(s, false, true
 void BM_PathSearch_SparseApart(benchmark::State& s) { pathSearch(s, false, false); }
 
 void BM_QuickCount(benchmark::State& state) {
-    const auto* sz = kSizes[state.range(0)];
-    Board b(sz[0], sz[1], true);
+    Board b(boardText(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(b.m.getEliminationsQuick());
     state.SetComplexityN(b.n());
 }
 
 void BM_FullCount(benchmark::State& state) {
-    const auto* sz = kSizes[state.range(0)];
-    Board b(sz[0], sz[1], true);
+    Board b(boardText(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(b.m.getEliminationsFull());
     state.SetComplexityN(b.n());
 }
@@ -113,8 +139,7 @@ std::uint32_t digest(const BoardModel& m, std::uint32_t h) {
 
 // One whole shuffle per iteration, each from its own seed; median and worst in the counters.
 void BM_Shuffle(benchmark::State& state) {
-    const auto* sz = kSizes[state.range(0)];
-    Board b(sz[0], sz[1], true);
+    Board b(boardText(state.range(0)));
     std::vector<double> us;
     unsigned seed = 1;
     std::uint32_t boards = 2166136261u;
@@ -138,9 +163,8 @@ void BM_Shuffle(benchmark::State& state) {
 
 // The deal of the board model: kinds for every cell and the creation queue.
 void BM_DealPlan(benchmark::State& state) {
-    const auto* sz = kSizes[state.range(0)];
     StageData rec;
-    rec.setDataStr(recordText(sz[0], sz[1], true));
+    rec.setDataStr(boardText(state.range(0)));
     BoardModel m;
     m.allocBoard(rec.rowCount, rec.colCount);
     std::deque<_Block3> q;
@@ -196,8 +220,7 @@ struct Engine {
 };
 
 void BM_DealEngine(benchmark::State& state) {
-    const auto* sz = kSizes[state.range(0)];
-    Engine e(recordText(sz[0], sz[1], true));
+    Engine e(boardText(state.range(0)));
     for (auto _ : state) {
         e.deal();
         engine::AutoreleasePool::drainAll();
@@ -209,8 +232,7 @@ void BM_DealEngine(benchmark::State& state) {
 // around both cells with the new lists, and the count. A new deal (untimed) once no pair is left.
 void BM_TapToRemoval(benchmark::State& state) {
     tnutils::srand(4);
-    const auto* sz = kSizes[state.range(0)];
-    Engine e(recordText(sz[0], sz[1], true));
+    Engine e(boardText(state.range(0)));
     e.deal();
     e.solver->startGame();
     int deals = 0;
@@ -250,8 +272,7 @@ void BM_TapToRemoval(benchmark::State& state) {
 
 // The hint search of the engine on a dealt board (count, draw, partner, hinted tiles).
 void BM_Hint(benchmark::State& state) {
-    const auto* sz = kSizes[state.range(0)];
-    Engine e(recordText(sz[0], sz[1], true));
+    Engine e(boardText(state.range(0)));
     e.deal();
     e.solver->startGame();
     for (auto _ : state) benchmark::DoNotOptimize(e.solver->getHint());
@@ -260,8 +281,7 @@ void BM_Hint(benchmark::State& state) {
 
 // One onTimer frame of play in which the idle hint fires (pair count and hint search).
 void BM_OnTimerIdleHint(benchmark::State& state) {
-    const auto* sz = kSizes[state.range(0)];
-    Engine e(recordText(sz[0], sz[1], true));
+    Engine e(boardText(state.range(0)));
     e.deal();
     e.solver->startGame();
     for (auto _ : state) {
@@ -286,5 +306,14 @@ BENCHMARK(BM_TapToRemoval)->SS_SIZES;
 // A fixed number of removals on the largest board, for comparing instruction counts.
 BENCHMARK(BM_TapToRemoval)->Name("BM_TapToRemoval_Fixed")->Arg(3)->Iterations(450);
 BENCHMARK(BM_Hint)->SS_SIZES;
+// The same on the largest shipped stage.
+#define SS_STAGE(bm) BENCHMARK(bm)->Name(#bm "_LargestStage")->Arg(kLargestStage)
+SS_STAGE(BM_QuickCount);
+SS_STAGE(BM_FullCount);
+SS_STAGE(BM_Shuffle)->Iterations(60);
+SS_STAGE(BM_DealEngine);
+SS_STAGE(BM_OnTimerIdleHint);
+SS_STAGE(BM_TapToRemoval);
+SS_STAGE(BM_Hint);
 
 }  // namespace

@@ -20,8 +20,10 @@ namespace {
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
 constexpr int kLayouts = 80;
-#else
+#elif defined(__SANITIZE_THREAD__)
 constexpr int kLayouts = 800;
+#else
+constexpr int kLayouts = 2000;
 #endif
 
 struct Slot {

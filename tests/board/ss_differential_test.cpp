@@ -19,8 +19,10 @@ namespace {
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
 constexpr int kBoards = 25;
-#else
+#elif defined(__SANITIZE_THREAD__)
 constexpr int kBoards = 250;
+#else
+constexpr int kBoards = 2000;
 #endif
 
 struct Cell {
