@@ -604,19 +604,29 @@ bool BoardModel::quickCountLists(const Grid& grid) {
 
 // The lists of the live board brought up to the last take from the cells it changed: a cell's
 // state follows its own cell and the four beside it, its reaches its row's and its column's
-// blocked bits. A tile whose kind changed in place is left to followKinds. False (the lists then unusable) when a kind lies outside 0..63 or a list
-// lacks a cell it should hold.
+// blocked bits. A tile whose kind changed in place is left to followKinds. False (the lists
+// then unusable) when a kind lies outside 0..63 or a list lacks a cell it should hold.
 bool BoardModel::updateLists() {
     const BlockedBits& m = m_blocked;
     const std::uint64_t inside = (std::uint64_t{1} << NC) - 1;
-    std::uint64_t columns = 0;  // columns whose blocked bits flipped
-    for (int r = 0; r < NR; ++r) columns |= m.flippedByRow[r];
+    // The cells to look at again: the changed ones, the four beside each flipped bit (their
+    // state), and the first blocked cell on either side of it along its row and its column (a
+    // reach runs up to the first blocked cell, so only those can end at the flipped one, before
+    // or after). Only a cell that holds a tile now or changed can have been listed or be now.
+    std::uint64_t looks[63];
+    for (int r = 0; r < NR; ++r) looks[r] = m.changedByRow[r];
+    for (int r = 0; r < NR; ++r)
+        for (std::uint64_t flip = m.flippedByRow[r]; flip; flip &= flip - 1) {
+            const int c = __builtin_ctzll(flip);
+            const std::uint64_t bit = std::uint64_t{1} << c;
+            looks[r] |= (bit << 1 | bit >> 1) | lineEnds(m.byRow[r], c, NC);
+            if (r > 0) looks[r - 1] |= bit;
+            if (r + 1 < NR) looks[r + 1] |= bit;
+            for (std::uint64_t rs = lineEnds(m.byColumn[c], r, NR); rs; rs &= rs - 1) looks[__builtin_ctzll(rs)] |= bit;
+        }
     for (int r = 0; r < NR; ++r) {
         const std::uint64_t ch = m.changedByRow[r];
-        // A flipped bit changes the reaches along its row and column and the states beside it,
-        // all on that row and column. Only a cell that holds a tile now or changed can have been
-        // listed or be listed now.
-        std::uint64_t look = (m.flippedByRow[r] ? inside : ch | columns) & (m.tilesByRow[r] | ch);
+        std::uint64_t look = looks[r] & inside & (m.tilesByRow[r] | ch);
         for (; look; look &= look - 1) {
             const int c = __builtin_ctzll(look);
             const int n = r * NC + c;
