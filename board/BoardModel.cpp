@@ -534,9 +534,12 @@ bool BoardModel::quickCountLists(const Grid& grid) {
     // changes reach are looked at again.
     if (ownBoard && m_listsOfBoard) {
         if (m_listsTaken == m_bitsTaken && followKinds()) return true;
+        const bool totalsStand = m_kindTotalsOf == m_listsGeneration && m_kindTotalsOf != 0;
         newListsGeneration();
         if (m_listsTaken + 1 == m_bitsTaken && m_blocked.changesKnown && updateLists() && followKinds()) {
             m_listsTaken = m_bitsTaken;
+            // The update noted the kinds whose pairs it can have changed; the others' totals stand.
+            if (totalsStand) m_kindTotalsOf = m_listsGeneration;
             return true;
         }
     }
@@ -555,10 +558,12 @@ bool BoardModel::quickCountLists(const Grid& grid) {
     }
     m_state.assign(cells + kBytePad, kNoTile);
     m_nextOpen.resize(cells);
+    m_nextTile.resize(cells);
     m_rowReach.resize(cells);
     m_columnReach.resize(cells);
     m_listKinds.resize(cells + kBytePad);
     std::fill(m_openHead, m_openHead + 64, -1);
+    std::fill(m_tileHead, m_tileHead + 64, -1);
     // Counting the live board itself, only the cells its tile bits name need a look.
     const std::uint64_t allColumns = (std::uint64_t{1} << NC) - 1;
     for (int r = NR - 1; r >= 0; --r) {
@@ -584,6 +589,8 @@ bool BoardModel::quickCountLists(const Grid& grid) {
             if (t->kind < 0 || t->kind >= 64) return false;
             m_listKinds[n] = static_cast<signed char>(t->kind);
             if (!ownBoard && (!board[n] || cellTypes[n] == 2)) continue;
+            m_nextTile[n] = m_tileHead[t->kind];
+            m_tileHead[t->kind] = n;
             if ((shut >> c) & 1) {
                 m_state[n] = kShutIn;
             } else {
@@ -643,14 +650,68 @@ bool BoardModel::updateLists() {
             const bool stays = was == kOpenTile && now == kOpenTile && wasKind == kind;
             if (was == kOpenTile && !stays && !unlinkOpen(n, wasKind)) return false;
             if (now == kOpenTile && !stays) linkOpen(n, kind);
+            const bool listed = was != kNoTile && now != kNoTile && wasKind == kind;
+            if (was != kNoTile && !listed && !unlinkTile(n, wasKind)) return false;
+            if (now != kNoTile && !listed) linkTile(n, kind);
+            bool same = was == now && wasKind == kind;
             m_state[n] = now;
             if (now == kOpenTile) {
-                m_rowReach[n] = reach(m.byRow[r], c);
-                m_columnReach[n] = reach(m.byColumn[c], r);
+                const std::uint64_t rowReach = reach(m.byRow[r], c), columnReach = reach(m.byColumn[c], r);
+                same = same && m_rowReach[n] == rowReach && m_columnReach[n] == columnReach;
+                m_rowReach[n] = rowReach;
+                m_columnReach[n] = columnReach;
+            }
+            if (!same) {
+                if (was != kNoTile) m_kindsTraded |= std::uint64_t{1} << (wasKind & 63);
+                if (now != kNoTile) m_kindsTraded |= std::uint64_t{1} << kind;
             }
         }
     }
+    // A flipped cell also opens or closes the middle line of paths between tiles whose own
+    // state and reaches stand.
+    for (int r = 0; r < NR; ++r)
+        for (std::uint64_t flip = m.flippedByRow[r]; flip; flip &= flip - 1)
+            m_kindsTraded |= middleKinds(r, __builtin_ctzll(flip));
     return true;
+}
+
+// The kinds with two open tiles a path can join with the cell (row, column) on its middle
+// segment: along the column between a tile above the row and one below it whose row reaches
+// cover the column, or along the row between tiles left and right of the column whose column
+// reaches cover the row. The cells strictly inside a middle segment are open, so its ends lie
+// in the open run of the line through the cell or at the first blocked cell each way; such a
+// blocked end is a tile's own cell, and that tile's reach along the line changed with the cell
+// (its kind is noted with the cells looked at). The other ends are open cells, and a reach
+// covers an open cell when its tile is the first blocked cell on either side of it.
+std::uint64_t BoardModel::middleKinds(int row, int column) const {
+    const BlockedBits& m = m_blocked;
+    const signed char* const state = m_state.data();
+    const signed char* const kinds = m_listKinds.data();
+    auto kindsAt = [&](std::uint64_t cells, int n0, int step) {
+        std::uint64_t ks = 0;
+        for (; cells; cells &= cells - 1) {
+            const int n = n0 + __builtin_ctzll(cells) * step;
+            if (state[n] == kOpenTile) ks |= std::uint64_t{1} << kinds[n];
+        }
+        return ks;
+    };
+    // The lines strictly between the first blocked cells on either side of bit p (the edges
+    // when there are none) of a line of `size` bits.
+    auto runOf = [](std::uint64_t line, int p, int size, int* after, int* before) {
+        const std::uint64_t ends = lineEnds(line, p, size);
+        const std::uint64_t lower = ends & ((std::uint64_t{1} << p) - 1), upper = ends & ~((std::uint64_t{2} << p) - 1);
+        *after = lower ? __builtin_ctzll(lower) : -1;
+        *before = upper ? __builtin_ctzll(upper) : size;
+    };
+    std::uint64_t above = 0, below = 0, left = 0, right = 0;
+    int after, before;
+    runOf(m.byColumn[column], row, NR, &after, &before);
+    for (int i = after + 1; i < before; ++i)
+        if (i != row) (i < row ? above : below) |= kindsAt(lineEnds(m.byRow[i], column, NC), i * NC, 1);
+    runOf(m.byRow[row], column, NC, &after, &before);
+    for (int j = after + 1; j < before; ++j)
+        if (j != column) (j < column ? left : right) |= kindsAt(lineEnds(m.byColumn[j], row, NR), j, NC);
+    return (above & below) | (left & right);
 }
 
 // Takes open cell n out of its kind's list; false when the list lacks it.
@@ -668,6 +729,22 @@ inline void BoardModel::linkOpen(int n, int kind) {
     for (; x >= 0 && x < n; x = m_nextOpen[x]) prev = x;
     m_nextOpen[n] = x;
     (prev < 0 ? m_openHead[kind] : m_nextOpen[prev]) = n;
+}
+
+// The same for the lists of every listed tile of a kind.
+inline bool BoardModel::unlinkTile(int n, int kind) {
+    int prev = -1, x = m_tileHead[kind];
+    for (; x >= 0 && x != n; x = m_nextTile[x]) prev = x;
+    if (x < 0) return false;
+    (prev < 0 ? m_tileHead[kind] : m_nextTile[prev]) = m_nextTile[n];
+    return true;
+}
+
+inline void BoardModel::linkTile(int n, int kind) {
+    int prev = -1, x = m_tileHead[kind];
+    for (; x >= 0 && x < n; x = m_nextTile[x]) prev = x;
+    m_nextTile[n] = x;
+    (prev < 0 ? m_tileHead[kind] : m_nextTile[prev]) = n;
 }
 
 // The lists brought to the kind every tile of the live board has now (the bits have not
@@ -705,6 +782,9 @@ inline bool BoardModel::followKindAt(int n) {
     if (kind < 0 || kind >= 64) return false;
     m_listKinds[n] = static_cast<signed char>(kind);
     m_kindsTraded |= std::uint64_t{1} << kind | std::uint64_t{1} << (was & 63);
+    if (m_state[n] == kNoTile) return true;
+    if (!unlinkTile(n, was)) return false;
+    linkTile(n, kind);
     if (m_state[n] != kOpenTile) return true;
     if (!unlinkOpen(n, was)) return false;
     linkOpen(n, kind);
@@ -835,21 +915,14 @@ __attribute__((always_inline)) inline int BoardModel::partnerIn(int n, int r, in
 // The quick count's walk over the tiles of one kind alone, its total kept with the others.
 void BoardModel::recountKind(int k) {
     const int cells = NR * NC;
-    const signed char* state = m_state.data();
-    const signed char* kinds = m_listKinds.data();
     signed char* done = m_done.data();
     if (m_cand.size() < static_cast<size_t>(cells)) m_cand.resize(cells);
     int* own = m_cand.data();
     int count = 0;
-    const std::uint64_t allColumns = (std::uint64_t{1} << NC) - 1;
-    for (int r = 0; r < NR; ++r)
-        for (std::uint64_t cs = bytesEqual(kinds + r * NC, static_cast<signed char>(k), NC) &
-                                ~bytesEqual(state + r * NC, kNoTile, NC) & allColumns;
-             cs; cs &= cs - 1) {
-            const int n = r * NC + __builtin_ctzll(cs);
-            done[n] = 0;
-            if (n <= cells - 2) own[count++] = n;
-        }
+    for (int n = m_tileHead[k]; n >= 0; n = m_nextTile[n]) {
+        done[n] = 0;
+        if (n <= cells - 2) own[count++] = n;
+    }
     int first = m_openHead[k], total = 0;
     for (int i = 0; i < count; ++i) {
         const int n = own[i];

@@ -161,6 +161,9 @@ private:
     mutable std::vector<int> m_nextOpen;
     mutable std::vector<std::uint64_t> m_rowReach, m_columnReach;
     int m_openHead[64];
+    // Every listed tile (open or shut in) of each kind, cells ascending, for the count of one kind.
+    std::vector<int> m_nextTile;
+    int m_tileHead[64];
     bool m_listsOfBoard = false;  // the quick count's lists were last taken from `board`
     unsigned m_listsTaken = 0;    // m_bitsTaken when they were taken
     std::vector<signed char> m_listKinds;  // the kind of each tile cell then
@@ -207,6 +210,9 @@ private:
     void noteKindsAt(int n1, int n2);
     bool unlinkOpen(int n, int kind);
     void linkOpen(int n, int kind);
+    bool unlinkTile(int n, int kind);
+    void linkTile(int n, int kind);
+    std::uint64_t middleKinds(int row, int column) const;
     bool updateLists();
     void groupSelectable();
     // checkBlockState over the quick count's lists of the live board.

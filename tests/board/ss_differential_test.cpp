@@ -219,8 +219,19 @@ TEST(SsDifferential, BoardModelMatchesTheStraightforwardRules) {
         compareShuffle(t, g(), g() % 8 == 0 ? static_cast<int>(1 + g() % 2) : 0, ctx);
         for (int step = 0; step < 40 && t.fast.remaining > 0 && !HasFailure(); ++step) {
             const std::string sctx = ctx + " step " + std::to_string(step);
-            sameFromSeed(g(), [&] { t.fast.checkBlockState(); return t.fast.pairList.size(); },
-                         [&] { t.ref.checkBlockState(); return t.ref.pairList.size(); }, sctx);
+            // The count right after the lists on most steps (the totals of one removal before
+            // carried over), on the others only some steps later.
+            const bool count = step % 3 != 2;
+            sameFromSeed(g(),
+                         [&] {
+                             t.fast.checkBlockState();
+                             return t.fast.pairList.size() * 1000 + (count ? t.fast.getEliminationsQuick() : 0);
+                         },
+                         [&] {
+                             t.ref.checkBlockState();
+                             return t.ref.pairList.size() * 1000 + (count ? t.ref.getEliminationsQuick() : 0);
+                         },
+                         sctx);
             if (step % 4 == 1) {
                 // Two tiles trade kinds in place, the same cells holding tiles: nothing taken from
                 // the board before may stand (the count taken just before included).
