@@ -534,9 +534,9 @@ bool BoardModel::quickCountLists(const Grid& grid) {
     // changes reach are looked at again.
     if (ownBoard && m_listsOfBoard) {
         if (m_listsTaken == m_bitsTaken && followKinds()) return true;
-        const bool totalsStand = m_kindTotalsOf == m_listsGeneration && m_kindTotalsOf != 0;
+        bool totalsStand = m_kindTotalsOf == m_listsGeneration && m_kindTotalsOf != 0;
         newListsGeneration();
-        if (m_listsTaken + 1 == m_bitsTaken && m_blocked.changesKnown && updateLists() && followKinds()) {
+        if (m_listsTaken + 1 == m_bitsTaken && m_blocked.changesKnown && updateLists(&totalsStand) && followKinds()) {
             m_listsTaken = m_bitsTaken;
             // The update noted the kinds whose pairs it can have changed; the others' totals stand.
             if (totalsStand) m_kindTotalsOf = m_listsGeneration;
@@ -558,12 +558,11 @@ bool BoardModel::quickCountLists(const Grid& grid) {
     }
     m_state.assign(cells + kBytePad, kNoTile);
     m_nextOpen.resize(cells);
-    m_nextTile.resize(cells);
     m_rowReach.resize(cells);
     m_columnReach.resize(cells);
     m_listKinds.resize(cells + kBytePad);
     std::fill(m_openHead, m_openHead + 64, -1);
-    std::fill(m_tileHead, m_tileHead + 64, -1);
+    m_kindRowsValid = false;
     // Counting the live board itself, only the cells its tile bits name need a look.
     const std::uint64_t allColumns = (std::uint64_t{1} << NC) - 1;
     for (int r = NR - 1; r >= 0; --r) {
@@ -589,8 +588,6 @@ bool BoardModel::quickCountLists(const Grid& grid) {
             if (t->kind < 0 || t->kind >= 64) return false;
             m_listKinds[n] = static_cast<signed char>(t->kind);
             if (!ownBoard && (!board[n] || cellTypes[n] == 2)) continue;
-            m_nextTile[n] = m_tileHead[t->kind];
-            m_tileHead[t->kind] = n;
             if ((shut >> c) & 1) {
                 m_state[n] = kShutIn;
             } else {
@@ -613,7 +610,10 @@ bool BoardModel::quickCountLists(const Grid& grid) {
 // state follows its own cell and the four beside it, its reaches its row's and its column's
 // blocked bits. A tile whose kind changed in place is left to followKinds. False (the lists
 // then unusable) when a kind lies outside 0..63 or a list lacks a cell it should hold.
-bool BoardModel::updateLists() {
+// With *noteKinds, the kinds whose pairs the changes can reach are added to m_kindsTraded;
+// after more than a few flipped cells that costs more than the whole count, and *noteKinds is
+// cleared instead.
+bool BoardModel::updateLists(bool* noteKinds) {
     const BlockedBits& m = m_blocked;
     const std::uint64_t inside = (std::uint64_t{1} << NC) - 1;
     // The cells to look at again: the changed ones, the four beside each flipped bit (their
@@ -621,9 +621,10 @@ bool BoardModel::updateLists() {
     // reach runs up to the first blocked cell, so only those can end at the flipped one, before
     // or after). Only a cell that holds a tile now or changed can have been listed or be now.
     std::uint64_t looks[63];
+    int flips = 0;
     for (int r = 0; r < NR; ++r) looks[r] = m.changedByRow[r];
     for (int r = 0; r < NR; ++r)
-        for (std::uint64_t flip = m.flippedByRow[r]; flip; flip &= flip - 1) {
+        for (std::uint64_t flip = m.flippedByRow[r]; flip; flip &= flip - 1, ++flips) {
             const int c = __builtin_ctzll(flip);
             const std::uint64_t bit = std::uint64_t{1} << c;
             looks[r] |= (bit << 1 | bit >> 1) | lineEnds(m.byRow[r], c, NC);
@@ -631,6 +632,8 @@ bool BoardModel::updateLists() {
             if (r + 1 < NR) looks[r + 1] |= bit;
             for (std::uint64_t rs = lineEnds(m.byColumn[c], r, NR); rs; rs &= rs - 1) looks[__builtin_ctzll(rs)] |= bit;
         }
+    if (flips > kFewFlips) *noteKinds = false;
+    const bool note = *noteKinds;
     for (int r = 0; r < NR; ++r) {
         const std::uint64_t ch = m.changedByRow[r];
         std::uint64_t look = looks[r] & inside & (m.tilesByRow[r] | ch);
@@ -651,8 +654,10 @@ bool BoardModel::updateLists() {
             if (was == kOpenTile && !stays && !unlinkOpen(n, wasKind)) return false;
             if (now == kOpenTile && !stays) linkOpen(n, kind);
             const bool listed = was != kNoTile && now != kNoTile && wasKind == kind;
-            if (was != kNoTile && !listed && !unlinkTile(n, wasKind)) return false;
-            if (now != kNoTile && !listed) linkTile(n, kind);
+            if (m_kindRowsValid) {
+                if (was != kNoTile && !listed && !unlistTile(n, wasKind)) return false;
+                if (now != kNoTile && !listed) listTile(n, kind);
+            }
             bool same = was == now && wasKind == kind;
             m_state[n] = now;
             if (now == kOpenTile) {
@@ -661,7 +666,7 @@ bool BoardModel::updateLists() {
                 m_rowReach[n] = rowReach;
                 m_columnReach[n] = columnReach;
             }
-            if (!same) {
+            if (note && !same) {
                 if (was != kNoTile) m_kindsTraded |= std::uint64_t{1} << (wasKind & 63);
                 if (now != kNoTile) m_kindsTraded |= std::uint64_t{1} << kind;
             }
@@ -669,9 +674,10 @@ bool BoardModel::updateLists() {
     }
     // A flipped cell also opens or closes the middle line of paths between tiles whose own
     // state and reaches stand.
-    for (int r = 0; r < NR; ++r)
-        for (std::uint64_t flip = m.flippedByRow[r]; flip; flip &= flip - 1)
-            m_kindsTraded |= middleKinds(r, __builtin_ctzll(flip));
+    if (note)
+        for (int r = 0; r < NR; ++r)
+            for (std::uint64_t flip = m.flippedByRow[r]; flip; flip &= flip - 1)
+                m_kindsTraded |= middleKinds(r, __builtin_ctzll(flip));
     return true;
 }
 
@@ -731,20 +737,27 @@ inline void BoardModel::linkOpen(int n, int kind) {
     (prev < 0 ? m_openHead[kind] : m_nextOpen[prev]) = n;
 }
 
-// The same for the lists of every listed tile of a kind.
-inline bool BoardModel::unlinkTile(int n, int kind) {
-    int prev = -1, x = m_tileHead[kind];
-    for (; x >= 0 && x != n; x = m_nextTile[x]) prev = x;
-    if (x < 0) return false;
-    (prev < 0 ? m_tileHead[kind] : m_nextTile[prev]) = m_nextTile[n];
+// Takes listed cell n off its kind's bits; false when they lack it.
+inline bool BoardModel::unlistTile(int n, int kind) {
+    std::uint64_t& row = m_kindRows[static_cast<size_t>(m_cellRow[n]) * 64 + kind];
+    const std::uint64_t bit = std::uint64_t{1} << m_cellColumn[n];
+    if (!(row & bit)) return false;
+    row &= ~bit;
     return true;
 }
 
-inline void BoardModel::linkTile(int n, int kind) {
-    int prev = -1, x = m_tileHead[kind];
-    for (; x >= 0 && x < n; x = m_nextTile[x]) prev = x;
-    m_nextTile[n] = x;
-    (prev < 0 ? m_tileHead[kind] : m_nextTile[prev]) = n;
+inline void BoardModel::listTile(int n, int kind) {
+    m_kindRows[static_cast<size_t>(m_cellRow[n]) * 64 + kind] |= std::uint64_t{1} << m_cellColumn[n];
+}
+
+// Moves listed cell n from one kind's bits to another's; false when the first lacks it.
+inline bool BoardModel::relistTile(int n, int from, int to) {
+    std::uint64_t* const row = &m_kindRows[static_cast<size_t>(m_cellRow[n]) * 64];
+    const std::uint64_t bit = std::uint64_t{1} << m_cellColumn[n];
+    if (!(row[from] & bit)) return false;
+    row[from] &= ~bit;
+    row[to] |= bit;
+    return true;
 }
 
 // The lists brought to the kind every tile of the live board has now (the bits have not
@@ -754,6 +767,7 @@ inline void BoardModel::linkTile(int n, int kind) {
 bool BoardModel::followKinds() {
     // Inside a shuffle whose own exchanges of tiles between held cells are noted, only the
     // cells noted can have changed.
+    m_relistsLeft = kFewRelists;
     if (m_keepBits && m_kindsCurrent) {
         bool ok = true;
         for (int i = 0; i < m_kindNotes && ok; ++i) ok = followKindAt(m_kindNote[i]);
@@ -774,7 +788,7 @@ bool BoardModel::followKinds() {
 }
 
 // followKinds for one cell the bits name as holding a tile.
-inline bool BoardModel::followKindAt(int n) {
+__attribute__((always_inline)) inline bool BoardModel::followKindAt(int n) {
     const BoardTile* t = board[n];
     if (!t) return false;
     const int kind = t->kind, was = m_listKinds[n];
@@ -783,8 +797,10 @@ inline bool BoardModel::followKindAt(int n) {
     m_listKinds[n] = static_cast<signed char>(kind);
     m_kindsTraded |= std::uint64_t{1} << kind | std::uint64_t{1} << (was & 63);
     if (m_state[n] == kNoTile) return true;
-    if (!unlinkTile(n, was)) return false;
-    linkTile(n, kind);
+    if (m_kindRowsValid) {
+        if (--m_relistsLeft < 0) m_kindRowsValid = false;
+        else if (!relistTile(n, was, kind)) return false;
+    }
     if (m_state[n] != kOpenTile) return true;
     if (!unlinkOpen(n, was)) return false;
     linkOpen(n, kind);
@@ -912,17 +928,31 @@ __attribute__((always_inline)) inline int BoardModel::partnerIn(int n, int r, in
     return below;
 }
 
+// The kind bits of every listed tile of the live board's lists.
+void BoardModel::takeKindRows() {
+    m_kindRows.assign(static_cast<size_t>(NR) * 64, 0);
+    for (int r = 0; r < NR; ++r)
+        for (std::uint64_t cs = m_blocked.liveByRow[r]; cs; cs &= cs - 1) {
+            const int c = __builtin_ctzll(cs), n = r * NC + c;
+            if (m_state[n] != kNoTile) m_kindRows[static_cast<size_t>(r) * 64 + m_listKinds[n]] |= std::uint64_t{1} << c;
+        }
+    m_kindRowsValid = true;
+}
+
 // The quick count's walk over the tiles of one kind alone, its total kept with the others.
 void BoardModel::recountKind(int k) {
+    if (!m_kindRowsValid) takeKindRows();
     const int cells = NR * NC;
     signed char* done = m_done.data();
     if (m_cand.size() < static_cast<size_t>(cells)) m_cand.resize(cells);
     int* own = m_cand.data();
     int count = 0;
-    for (int n = m_tileHead[k]; n >= 0; n = m_nextTile[n]) {
-        done[n] = 0;
-        if (n <= cells - 2) own[count++] = n;
-    }
+    for (int r = 0; r < NR; ++r)
+        for (std::uint64_t cs = m_kindRows[static_cast<size_t>(r) * 64 + k]; cs; cs &= cs - 1) {
+            const int n = r * NC + __builtin_ctzll(cs);
+            done[n] = 0;
+            if (n <= cells - 2) own[count++] = n;
+        }
     int first = m_openHead[k], total = 0;
     for (int i = 0; i < count; ++i) {
         const int n = own[i];

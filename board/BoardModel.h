@@ -161,9 +161,15 @@ private:
     mutable std::vector<int> m_nextOpen;
     mutable std::vector<std::uint64_t> m_rowReach, m_columnReach;
     int m_openHead[64];
-    // Every listed tile (open or shut in) of each kind, cells ascending, for the count of one kind.
-    std::vector<int> m_nextTile;
-    int m_tileHead[64];
+    // Every listed tile (open or shut in) by row and kind, at [row * 64 + kind], as column bits:
+    // the count of one kind walks them. Taken when a count of one kind first needs them and
+    // kept with the lists while only a few tiles change kind at once (a mixing pass changes
+    // most, and its count walks the whole board anyway).
+    std::vector<std::uint64_t> m_kindRows;
+    bool m_kindRowsValid = false;
+    int m_relistsLeft = 0;
+    static constexpr int kFewRelists = 16;
+    void takeKindRows();
     bool m_listsOfBoard = false;  // the quick count's lists were last taken from `board`
     unsigned m_listsTaken = 0;    // m_bitsTaken when they were taken
     std::vector<signed char> m_listKinds;  // the kind of each tile cell then
@@ -210,10 +216,12 @@ private:
     void noteKindsAt(int n1, int n2);
     bool unlinkOpen(int n, int kind);
     void linkOpen(int n, int kind);
-    bool unlinkTile(int n, int kind);
-    void linkTile(int n, int kind);
+    bool unlistTile(int n, int kind);
+    void listTile(int n, int kind);
+    bool relistTile(int n, int from, int to);
     std::uint64_t middleKinds(int row, int column) const;
-    bool updateLists();
+    bool updateLists(bool* noteKinds);
+    static constexpr int kFewFlips = 4;
     void groupSelectable();
     // checkBlockState over the quick count's lists of the live board.
     void pairSelectable();
