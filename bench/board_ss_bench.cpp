@@ -314,6 +314,7 @@ SS_STAGE(BM_Shuffle)->Iterations(60);
 SS_STAGE(BM_DealEngine);
 SS_STAGE(BM_OnTimerIdleHint);
 SS_STAGE(BM_TapToRemoval);
+BENCHMARK(BM_TapToRemoval)->Name("BM_TapToRemoval_LargestStage_Fixed")->Arg(kLargestStage)->Iterations(450);
 SS_STAGE(BM_Hint);
 
 }  // namespace

@@ -425,19 +425,25 @@ void BoardModel::pairSelectable() {
     if (m_cand.size() < static_cast<size_t>(n)) m_cand.resize(n);
     int head[64];
     std::fill(head, head + 64, -1);
+    m_entryCell.resize(n);
     const signed char* const kinds = m_listKinds.data();  // the tiles' kinds, as the lists stand
     int* const entryOf = m_entryOfCell.data();
-    for (int r = NR - 1, i = n; r >= 0; --r)
-        for (std::uint64_t cs = m_blocked.liveByRow[r]; cs; cs &= cs - 1) {
-            const int c = __builtin_ctzll(cs);
-            const int k = kinds[r * NC + c];
-            freeList[--i] = {c, r, 0, k, false};
-            m_nextOfKind[i] = head[k];
-            head[k] = i;
-            entryOf[r * NC + c] = i;
-        }
     _Block3Chk* const list = freeList.data();
-    const int* const next = m_nextOfKind.data();
+    int* const nextOfKind = m_nextOfKind.data();
+    int* const cellOf = m_entryCell.data();
+    for (int r = NR - 1, i = n; r >= 0; --r) {
+        const int base = r * NC;
+        for (std::uint64_t cs = m_blocked.liveByRow[r]; cs; cs &= cs - 1) {
+            const int cell = base + __builtin_ctzll(cs);
+            const int k = kinds[cell];
+            list[--i] = {cell - base, r, 0, k, false};
+            nextOfKind[i] = head[k];
+            head[k] = i;
+            entryOf[cell] = i;
+            cellOf[i] = cell;
+        }
+    }
+    const int* const next = nextOfKind;
     const signed char* const state = m_state.data();
     const std::uint64_t* const rowReach = m_rowReach.data();
     const std::uint64_t* const columnReach = m_columnReach.data();
@@ -447,15 +453,18 @@ void BoardModel::pairSelectable() {
         if (A.taken) continue;
         A.taken = true;
         unsigned count = 0;
-        const int ca = A.y * NC + A.x;
+        const int ca = cellOf[a];
         if (state[ca] == kOpenTile) {
             // Every entry before this one is taken already: only the later ones of the kind count.
             for (int b = next[a]; b >= 0; b = next[b]) {
                 const _Block3Chk& B = list[b];
                 if (B.taken) continue;
-                const int cb = B.y * NC + B.x;
+                const int cb = cellOf[b];
+                // A later entry lies in a later row or left of this one in its row: right beside
+                // it only below (d == NC) or to the left (d == -1; the cell before a first column
+                // lies in an earlier row).
                 const int d = cb - ca;
-                const bool beside = d == NC || d == -NC || ((d == 1 || d == -1) && A.y == B.y);
+                const bool beside = d == NC || d == -1;
                 if (beside || (state[cb] == kOpenTile && joinedReach(A.y, A.x, rowReach[ca], columnReach[ca], B.y,
                                                                      B.x, rowReach[cb], columnReach[cb])))
                     cand[count++] = b;

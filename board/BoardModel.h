@@ -175,6 +175,7 @@ private:
     std::vector<signed char> m_listKinds;  // the kind of each tile cell then
     std::vector<signed char> m_entryShut;  // checkBlockState without the lists: shut in, by entry
     std::vector<int> m_nextOfKind;  // pairSelectable: the next entry of the same kind
+    std::vector<int> m_entryCell;   // pairSelectable: the cell of each entry
     std::vector<int> m_entryOfCell;  // pairSelectable: the entry of each cell (-1: none)
     std::vector<unsigned char> m_cellRow, m_cellColumn;  // the row and column of each cell
     int m_cellTableColumns = 0;                          // NC they were made for
