@@ -759,15 +759,6 @@ inline void BoardModel::listTile(int n, int kind) {
     m_kindRows[static_cast<size_t>(m_cellRow[n]) * 64 + kind] |= std::uint64_t{1} << m_cellColumn[n];
 }
 
-// Moves listed cell n from one kind's bits to another's; false when the first lacks it.
-inline bool BoardModel::relistTile(int n, int from, int to) {
-    std::uint64_t* const row = &m_kindRows[static_cast<size_t>(m_cellRow[n]) * 64];
-    const std::uint64_t bit = std::uint64_t{1} << m_cellColumn[n];
-    if (!(row[from] & bit)) return false;
-    row[from] &= ~bit;
-    row[to] |= bit;
-    return true;
-}
 
 // The lists brought to the kind every tile of the live board has now (the bits have not
 // changed, so the same cells hold tiles and states and reaches stand): an open tile whose kind
@@ -808,7 +799,8 @@ __attribute__((always_inline)) inline bool BoardModel::followKindAt(int n) {
     if (m_state[n] == kNoTile) return true;
     if (m_kindRowsValid) {
         if (--m_relistsLeft < 0) m_kindRowsValid = false;
-        else if (!relistTile(n, was, kind)) return false;
+        else if (!unlistTile(n, was)) return false;
+        else listTile(n, kind);
     }
     if (m_state[n] != kOpenTile) return true;
     if (!unlinkOpen(n, was)) return false;

@@ -219,7 +219,6 @@ private:
     void linkOpen(int n, int kind);
     bool unlistTile(int n, int kind);
     void listTile(int n, int kind);
-    bool relistTile(int n, int from, int to);
     std::uint64_t middleKinds(int row, int column) const;
     bool updateLists(bool* noteKinds);
     static constexpr int kFewFlips = 4;
