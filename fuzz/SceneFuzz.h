@@ -184,6 +184,7 @@ public:
         if (frames > 0) world->step(frames);
     }
     bool outOfTime() const { return m_frameBudget <= 0; }
+    void allow(int frames) { m_frameBudget = std::max(m_frameBudget, 0) + frames; }
 
     testkit::World* world;
     AppManager* manager = nullptr;
@@ -210,7 +211,7 @@ private:
         resetSelection();
     }
 
-    int m_frameBudget = 60 * 90;
+    int m_frameBudget = 60 * 60;
 };
 
 // ---------------------------------------------------------------- messages

@@ -6,7 +6,6 @@
 // Input: one byte for the screen (modulo 3: Mahjong play, Shisen-sho play, the lobby), for a
 // play scene the selection as scenefuzz::readSelection reads it, then the steps of
 // scenefuzz::step.
-#include <cstdio>
 #include "SceneFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -27,12 +26,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         scenefuzz::openPlay(s, scenefuzz::readSelection(in, screen == 1));
     }
     scenefuzz::steps(s, in);
-    if (getenv("TRACE")) {
-        auto* mh = s.world->runningLayer<PlayScene_mh>();
-        auto* ss = s.world->runningLayer<PlayScene>();
-        std::fprintf(stderr, "TRACE mh=%d state=%d ss=%d state=%d menu=%d win=%d lose=%d\n", mh != nullptr,
-                     mh && mh->m_solver ? mh->m_solver->state : -1, ss != nullptr, ss && ss->m_solver ? ss->m_solver->state : -1,
-                     s.world->runningLayer<MenuScene>() != nullptr, s.manager->m_saveData_mh->getWin(), s.manager->m_saveData_mh->getLose());
-    }
     return 0;
 }

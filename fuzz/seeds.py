@@ -111,5 +111,79 @@ def scenes():
           wait(60) + taps(2))
 
 
+# ---- store steps (store_fuzz.cpp)
+def payment(s): return b"\x00" + text(s)
+def shop(): return b"\x01"
+def purchased(s): return b"\x02" + text(s)
+def video_set(on): return b"\x03" + bytes([on])
+def video_reward(v): return b"\x04" + number(v)
+def door(): return b"\x05"
+def answer(how, body): return b"\x06" + bytes([how]) + text(body)
+def image(how, name=None): return b"\x07" + bytes([how]) + (text(name) if how & 1 else b"")
+def s_wait(frames): return b"".join(b"\x08" + bytes([min(255, (f - 1) // 2)]) for f in split(frames))
+def s_tap(i): return b"\x09" + bytes([i])
+def menu(): return b"\x0a"
+def poll(): return b"\x0b\x00"
+def s_back(): return b"\x0b\x01"
+
+
+def store():
+    paid = "1001|x|lorentavium2_golds_2000|0|1"
+    write("store", "menu_shop_poll", b"\x00\x00" + payment(paid) + shop() + poll() + poll() + payment("") + poll() +
+          s_tap(3) + s_back())
+    write("store", "menu_unknown_pack", b"\x00\x00" + shop() + payment("7|x|nothing|0|1") + poll() +
+          payment("8|x|lorentavium2_golds_5000|1") + poll() + payment("9|y|LORENTAVIUM2_GOLDS_100000|1|6") + poll())
+    write("store", "menu_purchase_result", b"\x00\x00" + shop() +
+          purchased(json.dumps({"result": "success", "pid": "lorentavium2_golds_2000"})) + s_wait(30) +
+          purchased("{\"result\":\"fail\"}") + s_wait(30))
+    write("store", "mh_video", b"\x01\x02" + s_wait(200) + video_set(1) + video_reward(30) + s_wait(30) + menu() +
+          s_wait(60))
+    write("store", "mh_shop_poll", b"\x01\x02" + s_wait(200) + shop() + payment(paid) + poll() + s_back())
+    write("store", "ss_video", b"\x02\x05" + s_wait(200) + video_reward(5) + video_reward(7) + s_back() + menu() +
+          s_wait(60))
+    write("store", "ss_shop_poll", b"\x02\x05" + s_wait(200) + shop() + payment(paid) + poll() +
+          purchased(json.dumps({"result": "success", "pid": "lorentavium2_golds_10000"})) + s_wait(30))
+    write("store", "menu_door", b"\x00\x00" + door() + answer(0, "500") + s_wait(30) + s_tap(2) + door() +
+          answer(0x40, "x") + door() + answer(0x80, "down"))
+    with open(os.path.join(ROOT, "..", "tests", "platform", "engine", "fixtures", "res", "plain.png"), "rb") as f:
+        png = f.read()
+    write("store", "menu_images", b"\x00\x00" + image(0) + answer(0, png) + s_wait(10) + image(3, "b.png") +
+          answer(0, png) + image(1, "../x") + image(2) + answer(0x40, "") + s_wait(10) + menu())
+
+
+# ---- saves (savegame_fuzz.cpp)
+def save(win=2, lose=1, gold=150000, extra=(), stages=None):
+    apps = [{"m": 0, "s": 1, "v": gold}, {"m": 0, "s": 3, "v": 3}] + [{"m": m, "s": s, "v": v} for m, s, v in extra]
+    stages = stages or [{"m": 1, "l": 0, "s": 0, "t": 3, "c": 1200, "k": 1, "p": 2, "d": 1}]
+    return json.dumps({"m_saveIdx": 0, "m_savename": "local", "m_savenameon": False, "file_version": 1,
+                       "m_win": win, "m_draw": 0, "m_lose": lose, "zerotime": 0, "daychtm": 0, "dygetend": False,
+                       "appdatacnt": len(apps), "appdatalist": apps, "levelStageDataListCnt": len(stages),
+                       "levelStageDataList": stages, "levelStageDataString": "00ff7f01"}, separators=(",", ":"))
+
+
+USERS = json.dumps({"SVIFODT_USERCNT": 1, "appdatacnt": 2, "appdatalist": [{"m": 0, "s": 0, "v": 1},
+                    {"m": 0, "s": 1, "v": 0}], "usernamelist": [{"i": 0, "n": "local"}]}, separators=(",", ":"))
+
+
+def savegame():
+    # game byte (bit 0 Shisen-sho, bits 1-2 end: 1 won, 2 lost, 3 stopped), selection, stage, three texts, steps
+    def files(mh, ss, users=USERS): return text(mh) + text(ss) + text(users)
+    write("savegame", "mh_stage_won", b"\x02\x00\x01" + files(save(), save()) + wait(200) + taps(5))
+    write("savegame", "mh_stage_lost", b"\x04\x00\x03" + files(save(win=7, lose=9), save()) + wait(200))
+    write("savegame", "mh_versus_computer_won", b"\x02\x09\x00" + files(save(win=1000, lose=1000), save()) +
+          wait(300))
+    write("savegame", "mh_versus_person_left", b"\x00\x01\x00" + files(save(win=3, lose=4), save()) + MATCH +
+          msg("mg_int", map1=2) + wait(300) + room("oppout") + wait(30))
+    write("savegame", "mh_arcade_stopped", b"\x06\x02\x00" + files(save(gold=99), save()) + wait(200))
+    write("savegame", "ss_stage_won", b"\x03\x00\x05" + files(save(), save(extra=[(0, 2, 3)])) + wait(200) +
+          taps(5))
+    write("savegame", "ss_stage_lost", b"\x05\x00\x06" + files(save(), save(extra=[(0, 2, 7)])) + wait(200))
+    write("savegame", "ss_versus_computer_won", b"\x03\x09\x00" + files(save(), save(win=5, extra=[(0, 2, 1)])) +
+          wait(300))
+    write("savegame", "no_files", b"\x02\x00\x00" + files("", "", "") + wait(100))
+
+
 if __name__ == "__main__":
+    savegame()
     scenes()
+    store()

@@ -11,7 +11,7 @@ ROOT=$(pwd)
 
 SECONDS_EACH=${1:-60}
 [ $# -gt 0 ] && shift
-ALL=(json codecs stage saves messages documents plist skeleton image font settings)
+ALL=(json codecs stage saves messages documents plist skeleton image font settings scenes store savegame)
 if [ $# -gt 0 ]; then TARGETS=("$@"); else TARGETS=("${ALL[@]}"); fi
 
 JOBS=$(nproc)
