@@ -41,6 +41,7 @@
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
 #include "engine/engine.h"
+#include "foundation/ImageNotificationCenter.h"
 #include "foundation/TouchSprite.h"
 #include "http/FakeTransport.h"
 #include "javabridge/JavaSide.h"
@@ -48,6 +49,10 @@
 #include "scenes/mahjong/PlayScene_mh.h"
 #include "scenes/menu/MenuScene.h"
 #include "scenes/shisen/PlayScene.h"
+#include "startup/AgreeManager.h"
+#include "startup/CrossManager.h"
+#include "startup/GdprManager.h"
+#include "startup/MoreManager.h"
 #include "testkit/World.h"
 
 namespace scenefuzz {
@@ -166,6 +171,11 @@ public:
         AppManager::allowRecreateForTests();
         VarList_mh::purgeSharedVarLIst();
         VarList::purgeSharedVarLIst();
+        CrossManager::purgeCrossManager();
+        MoreManager::closeInstance();
+        GdprManager::purgeGdprManager();
+        AgreeManager::closeInstance();
+        ImageNotificationCenter::purgeInstance();
         resetCoreConfig();
         g_bAppInitEnd = false;
         world->step(2);

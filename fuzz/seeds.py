@@ -143,6 +143,8 @@ def store():
           s_wait(60))
     write("store", "ss_shop_poll", b"\x02\x05" + s_wait(200) + shop() + payment(paid) + poll() +
           purchased(json.dumps({"result": "success", "pid": "lorentavium2_golds_10000"})) + s_wait(30))
+    write("store", "launch_video", b"\x03\x00" + video_set(1) + video_reward(30) + video_reward(5) + s_wait(10) +
+          menu() + s_wait(30))
     write("store", "menu_door", b"\x00\x00" + door() + answer(0, "500") + s_wait(30) + s_tap(2) + door() +
           answer(0x40, "x") + door() + answer(0x80, "down"))
     with open(os.path.join(ROOT, "..", "tests", "platform", "engine", "fixtures", "res", "plain.png"), "rb") as f:
@@ -155,7 +157,7 @@ def store():
 def save(win=2, lose=1, gold=150000, extra=(), stages=None):
     apps = [{"m": 0, "s": 1, "v": gold}, {"m": 0, "s": 3, "v": 3}] + [{"m": m, "s": s, "v": v} for m, s, v in extra]
     stages = stages or [{"m": 1, "l": 0, "s": 0, "t": 3, "c": 1200, "k": 1, "p": 2, "d": 1}]
-    return json.dumps({"m_saveIdx": 0, "m_savename": "local", "m_savenameon": False, "file_version": 1,
+    return json.dumps({"m_saveIdx": 7, "m_savename": "local", "m_savenameon": False, "file_version": 1,
                        "m_win": win, "m_draw": 0, "m_lose": lose, "zerotime": 0, "daychtm": 0, "dygetend": False,
                        "appdatacnt": len(apps), "appdatalist": apps, "levelStageDataListCnt": len(stages),
                        "levelStageDataList": stages, "levelStageDataString": "00ff7f01"}, separators=(",", ":"))

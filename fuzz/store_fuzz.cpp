@@ -3,9 +3,9 @@
 // result, video availability and reward amounts through the Java side's exported callbacks,
 // the reward door's reply, and image downloads answered with the input's status and bytes.
 //
-// Input: one byte for the screen (modulo 3: the menu, the Mahjong play scene, the Shisen-sho
-// play scene, each in stage mode on a stage read from the next byte), then steps: one byte
-// (modulo 12) and its operands.
+// Input: one byte for the screen (modulo 4: the menu, the Mahjong play scene, the Shisen-sho
+// play scene, each in stage mode on a stage read from the next byte, or a screen that listens
+// to nothing, as the logo before the menu), then steps: one byte (modulo 12) and its operands.
 #include <jni.h>
 
 #include "SceneFuzz.h"
@@ -106,7 +106,7 @@ bool storeStep(scenefuzz::Session& s, scenefuzz::Reader& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     scenefuzz::Reader in(data, size);
-    const int screen = in.u8() % 3;
+    const int screen = in.u8() % 4;
     const int stage = in.u8();
     g_payment.clear();
     scenefuzz::Session s;
@@ -116,6 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (screen == 0) {
         s.world->run(MenuScene::scene());
         s.step(2);
+    } else if (screen == 3) {
+        s.world->run(engine::Scene::create());
     } else {
         scenefuzz::Selection sel;
         sel.shisen = screen == 2;
