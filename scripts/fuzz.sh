@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets under fuzz/ (clang-14, address and undefined-behaviour
 # sanitizers, build folder build-fuzz; the gcc builds are untouched) and runs each one for
 # the given time on its seed corpus: the committed seeds in fuzz/corpus/<name> and seeds
-# taken from the assets and the test fixtures.
+# taken from the assets and the test fixtures; fuzz/<name>.dict, where there is one, lists the
+# words of a target's input format.
 #   scripts/fuzz.sh [seconds-per-target] [name ...]     (default 60 s, every target)
 # Findings are written to build-fuzz/fuzz/findings/; the script fails when any target found one.
 set -euo pipefail
@@ -58,13 +59,16 @@ for name in "${TARGETS[@]}"; do
   dirs=("$corpus")
   [ -d "fuzz/corpus/$name" ] && dirs+=("fuzz/corpus/$name")
   [ -d "$OUT/seeds/$name" ] && dirs+=("$OUT/seeds/$name")
+  # The words of a target's input format, where it has a list of them.
+  dict=()
+  [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
   echo "== fuzz_$name for ${SECONDS_EACH}s"
   start=$(date +%s)
   if GAME_SOURCE_DIR="$ROOT" TMPDIR="$SCRATCH" \
      ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 \
      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
      "$OUT/fuzz_$name" -max_total_time="$SECONDS_EACH" -timeout=20 -rss_limit_mb=2560 -print_final_stats=1 \
-       -artifact_prefix="$OUT/findings/$name-" "${dirs[@]}" > "$OUT/$name.log" 2>&1; then
+       -artifact_prefix="$OUT/findings/$name-" "${dict[@]}" "${dirs[@]}" > "$OUT/$name.log" 2>&1; then
     echo "   no finding ($(( $(date +%s) - start ))s, $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$OUT/$name.log" | grep -o '[0-9]*$') runs)"
   else
     echo "   FINDING: see $OUT/$name.log and $OUT/findings/"
