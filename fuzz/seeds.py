@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the committed seeds of the screen targets (fuzz/corpus/scenes, store, savegame):
-inputs in the step format of SceneFuzz.h that play the usual exchanges, for the fuzzer to vary.
-    fuzz/seeds.py            (rewrites the three folders)
+inputs in the step format of SceneFuzz.h that play the usual exchanges, for the fuzzer to vary;
+and their dictionaries (fuzz/scenes.dict, store.dict, savegame.dict): the words of each input
+format, numbers at the edges of their fields included.
+    fuzz/seeds.py            (rewrites the three folders and the three lists)
 """
 import json
 import os
@@ -185,7 +187,41 @@ def savegame():
     write("savegame", "no_files", b"\x02\x00\x00" + files("", "", "") + wait(100))
 
 
+# ---- dictionaries
+EDGES = [b"\x00", b"\x01", b"\x03"]  # the number operand at INT32_MAX, INT32_MIN, -1
+NUMBERS = [b"2147483647", b"2147483648", b"-2147483648", b"4294967295", b"16777217", b"2147483584", b"-1"]
+
+
+def write_dict(target, header, entries):
+    def esc(b):
+        return "".join(chr(c) if 32 <= c < 127 and chr(c) not in '"\\' else "\\x%02x" % c for c in b)
+    with open(os.path.join(ROOT, target + ".dict"), "w") as f:
+        f.write("# " + header + " (written by fuzz/seeds.py)\n")
+        for name, value in entries:
+            f.write('%s="%s"\n' % (name, esc(value)))
+
+
+def dictionaries():
+    scene = [("cmd_%s" % c, b"\x01" + bytes([i, 1])) for i, c in enumerate(COMMANDS)]
+    scene += [("%s_%d" % (m, e), bytes([i]) + v) for i, m in enumerate(MEMBERS) for e, v in enumerate(EDGES)]
+    scene += [("room_%s" % r, b"\x04" + bytes([i])) for i, r in enumerate(ROOM)]
+    scene += [("turn_edge", turn(0xFFFF, 0xFF, 0xFFFF, 0xFF, 0xFF, 0xFF))]
+    write_dict("scenes", "Steps of the screen targets: each message, each member at the edges of its numbers, "
+               "each room event", scene)
+    store = [("reward_%d" % e, b"\x04" + v) for e, v in enumerate(EDGES)]
+    store += [("menu", menu()), ("poll", poll()), ("door", door() + b"\x06\x00"), ("pack", b"lorentavium2_golds_"),
+              ("bar", b"|")] + [("num_%d" % i, n) for i, n in enumerate(NUMBERS)]
+    write_dict("store", "Steps of the store target with amounts at their edges, and the store's words", store)
+    words = [b'"m_win":', b'"m_lose":', b'"m_draw":', b'"v":', b'"m":', b'"s":', b'"c":', b'"t":', b'"p":',
+             b'"appdatacnt":', b'"appdatalist":', b'"levelStageDataList":', b'"levelStageDataListCnt":',
+             b'"m_saveIdx":', b'"file_version":', b'"m_savenameon":true', b'"zerotime":', b'"daychtm":',
+             b'{"m":0,"s":2,"v":', b'{"m":0,"s":1,"v":', b'"SVIFODT_USERCNT":']
+    write_dict("savegame", "Words of the progress files and numbers at the edges of their fields",
+               [("num_%d" % i, n) for i, n in enumerate(NUMBERS)] + [("word_%d" % i, w) for i, w in enumerate(words)])
+
+
 if __name__ == "__main__":
     savegame()
+    dictionaries()
     scenes()
     store()
