@@ -156,13 +156,18 @@ def store():
 
 
 # ---- saves (savegame_fuzz.cpp)
-def save(win=2, lose=1, gold=150000, extra=(), stages=None):
-    apps = [{"m": 0, "s": 1, "v": gold}, {"m": 0, "s": 3, "v": 3}] + [{"m": m, "s": s, "v": v} for m, s, v in extra]
-    stages = stages or [{"m": 1, "l": 0, "s": 0, "t": 3, "c": 1200, "k": 1, "p": 2, "d": 1}]
-    return json.dumps({"m_saveIdx": 7, "m_savename": "local", "m_savenameon": False, "file_version": 1,
-                       "m_win": win, "m_draw": 0, "m_lose": lose, "zerotime": 0, "daychtm": 0, "dygetend": False,
-                       "appdatacnt": len(apps), "appdatalist": apps, "levelStageDataListCnt": len(stages),
-                       "levelStageDataList": stages, "levelStageDataString": "00ff7f01"}, separators=(",", ":"))
+def save(win=2, lose=1, gold=150000, extra=(), stages=None, full=False):
+    apps = [{"m": 0, "s": 1, "v": gold}] + [{"m": m, "s": s, "v": v} for m, s, v in extra]
+    doc = {"m_saveIdx": 7, "file_version": 1, "m_win": win, "m_lose": lose, "appdatacnt": len(apps),
+           "appdatalist": apps}
+    if full:
+        stages = stages or [{"m": 1, "l": 0, "s": 0, "t": 3, "c": 1200, "k": 1, "p": 2, "d": 1}]
+        doc.update({"m_savename": "local", "m_savenameon": False, "m_draw": 0, "zerotime": 0, "daychtm": 0,
+                    "dygetend": False, "levelStageDataListCnt": len(stages), "levelStageDataList": stages,
+                    "levelStageDataString": "00ff7f01"})
+        doc["appdatalist"].append({"m": 0, "s": 3, "v": 3})
+        doc["appdatacnt"] = len(doc["appdatalist"])
+    return json.dumps(doc, separators=(",", ":"))
 
 
 USERS = json.dumps({"SVIFODT_USERCNT": 1, "appdatacnt": 2, "appdatalist": [{"m": 0, "s": 0, "v": 1},
@@ -171,18 +176,18 @@ USERS = json.dumps({"SVIFODT_USERCNT": 1, "appdatacnt": 2, "appdatalist": [{"m":
 
 def savegame():
     # game byte (bit 0 Shisen-sho, bits 1-2 end: 1 won, 2 lost, 3 stopped), selection, stage, three texts, steps
-    def files(mh, ss, users=USERS): return text(mh) + text(ss) + text(users)
-    write("savegame", "mh_stage_won", b"\x02\x00\x01" + files(save(), save()) + wait(200) + taps(5))
-    write("savegame", "mh_stage_lost", b"\x04\x00\x03" + files(save(win=7, lose=9), save()) + wait(200))
-    write("savegame", "mh_versus_computer_won", b"\x02\x09\x00" + files(save(win=1000, lose=1000), save()) +
-          wait(300))
-    write("savegame", "mh_versus_person_left", b"\x00\x01\x00" + files(save(win=3, lose=4), save()) + MATCH +
-          msg("mg_int", map1=2) + wait(300) + room("oppout") + wait(30))
-    write("savegame", "mh_arcade_stopped", b"\x06\x02\x00" + files(save(gold=99), save()) + wait(200))
-    write("savegame", "ss_stage_won", b"\x03\x00\x05" + files(save(), save(extra=[(0, 2, 3)])) + wait(200) +
+    def files(mh, ss="", users=""): return text(mh) + text(ss) + text(users)
+    write("savegame", "mh_stage_won", b"\x02\x00\x01" + files(save(full=True), save(full=True), USERS) + wait(200) +
           taps(5))
-    write("savegame", "ss_stage_lost", b"\x05\x00\x06" + files(save(), save(extra=[(0, 2, 7)])) + wait(200))
-    write("savegame", "ss_versus_computer_won", b"\x03\x09\x00" + files(save(), save(win=5, extra=[(0, 2, 1)])) +
+    write("savegame", "mh_stage_lost", b"\x04\x00\x03" + files(save(win=7, lose=9)) + wait(200))
+    write("savegame", "mh_versus_computer_won", b"\x02\x09\x00" + files(save(win=1000, lose=1000)) + wait(300))
+    write("savegame", "mh_versus_computer_lost", b"\x04\x09\x00" + files(save(win=3, lose=1000)) + wait(300))
+    write("savegame", "mh_versus_person_left", b"\x00\x01\x00" + files(save(win=3, lose=4)) + MATCH +
+          msg("mg_int", map1=2) + wait(300) + room("oppout") + wait(30))
+    write("savegame", "mh_arcade_stopped", b"\x06\x02\x00" + files(save(gold=99)) + wait(200))
+    write("savegame", "ss_stage_won", b"\x03\x00\x05" + files("", save(extra=[(0, 2, 3)])) + wait(200) + taps(5))
+    write("savegame", "ss_stage_lost", b"\x05\x00\x06" + files("", save(extra=[(0, 2, 7)])) + wait(200))
+    write("savegame", "ss_versus_computer_won", b"\x03\x09\x00" + files("", save(win=5, extra=[(0, 2, 1)])) +
           wait(300))
     write("savegame", "no_files", b"\x02\x00\x00" + files("", "", "") + wait(100))
 
