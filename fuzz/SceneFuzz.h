@@ -1,8 +1,8 @@
 // Shared by the targets that drive running screens: the input read front to back, a fresh
-// headless world with the manager and its sheets for each input (so that no singleton, clock,
-// random state or play selection carries from one input to the next), and the steps an input
-// is made of: peer texts and turn records through the transport's receive side, room events,
-// errors, the realtime client's callbacks, simulated time, taps and keys.
+// launch for each input on one headless engine kept for the run (so that no singleton, setting,
+// file, clock, random state or play selection carries from one input to the next), and the
+// steps an input is made of: peer texts and turn records through the transport's receive side,
+// room events, errors, the realtime client's callbacks, simulated time, taps and keys.
 //
 // The transport never starts its service thread here: its thread starter makes a thread that
 // ends at once, so the client stays idle and every callback the service would make comes from
