@@ -74,7 +74,21 @@ protected:
         world->run(engine::Scene::create());
         world->step(2);
         vs.stop();
+        dropMenu();
         MenuTest::TearDown();
+    }
+
+    // The cases read the menu until their end, but a lobby that starts a game too early (what a
+    // failed check then reports) replaces the menu, which frees it: the fixture keeps its own
+    // reference until the tear-down, so such a case ends as a failure and the next one runs.
+    MenuScene* buildMenu() {
+        dropMenu();
+        if (MenuTest::buildMenu()) menu->retain();
+        return menu;
+    }
+    void dropMenu() {
+        if (menu) menu->release();
+        menu = nullptr;
     }
 
     // The versus button tapped: the lobby opens and the search starts; true once this device
