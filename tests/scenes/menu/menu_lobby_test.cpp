@@ -1,7 +1,7 @@
 // The versus lobby of the menu against a scripted opponent on the in-process realtime hub: the
 // board-maker rule, the search with the computer opponent after 15 s alone, two players
-// exchanging their records into a Mahjong versus game, the protocol version check, and the
-// room events and errors that close the lobby with their popups.
+// exchanging their records into a Mahjong versus game with the resend and start times, the
+// protocol version check, and the room events and errors that close the lobby with their popups.
 #include <algorithm>
 #include <set>
 
@@ -278,6 +278,42 @@ TEST_F(LobbyTest, ANewerProtocolLeavesTheMatchWithItsPopupAndAnOlderOneIsIgnored
     EXPECT_TRUE(state == PhotonManager::STATE_LEAVING || state == PhotonManager::STATE_FINISHED ||
                 state == PhotonManager::STATE_IDLE)
         << state;
+}
+
+TEST_F(LobbyTest, TheRecordIsResentEveryHalfSecondAndTheGameStartsOneAndAHalfSecondsAfterTheExchange) {
+    ASSERT_TRUE(openLobby());
+    ASSERT_TRUE(peerJoined());
+    vs.say(msg("sendmydata"));
+    ASSERT_TRUE(vs.pump(world.get(), [&] { return menu->isScheduled(ENGINE_TIMER(MenuScene::checkinitGameAckMessage)); }));
+    const double paired = world->simTime();  // the frame that took the introduction
+    // (time after the introduction, records sent by then): at once, then every 0.5 s
+    const struct {
+        double t;
+        int records;
+    } resends[] = {{0.0, 1}, {0.45, 1}, {0.55, 2}, {0.95, 2}, {1.05, 3}, {1.45, 3}, {1.55, 4}};
+    for (const auto& row : resends) {
+        world->advance(static_cast<float>(paired + row.t - world->simTime()));
+        vs.wait([&] { return vs.count("sendsavedata") >= row.records; });
+        vs.settle(0.15);
+        EXPECT_EQ(vs.count("sendsavedata"), row.records) << row.t;
+    }
+
+    vs.say(msg("sendsavedata_a"));
+    Json::Value data = msg("sendsavedata");
+    data["ver"] = 1;
+    vs.say(data);
+    ASSERT_TRUE(vs.pump(world.get(), [&] { return menu->m_bMultiStarting; }));
+    const double exchanged = world->simTime();
+    // (time after the exchange, the game against the person started)
+    const struct {
+        double t;
+        bool started;
+    } starts[] = {{1.0, false}, {1.45, false}, {1.55, true}};
+    for (const auto& row : starts) {
+        world->advance(static_cast<float>(exchanged + row.t - world->simTime()));
+        EXPECT_EQ(analyticsWith("MultiplayEnter", "p2p"), row.started) << row.t;
+        EXPECT_EQ(PlayScene_mh::m_gamemode, row.started ? 1 : 0) << row.t;
+    }
 }
 
 TEST_F(LobbyTest, RoomEventsAndErrorsCloseTheLobbyWithTheirPopups) {
