@@ -268,8 +268,9 @@ TEST_F(SsItems, AGoldContinueNeedsExactlyThePrice) {
             EXPECT_EQ(engine()->m_continueCount, 3);
             EXPECT_FALSE(visible(layer));
             EXPECT_FALSE(shopShown());
-            ASSERT_TRUE(manager->loadSaveData());
-            EXPECT_EQ(gold(), 0);
+            SaveData_mh onFile;  // as a relaunch reads it
+            ASSERT_TRUE(onFile.setData(manager->loadSaveDataIndex(manager->m_userIndex)));
+            EXPECT_EQ(onFile.getAppData(0, 1), 0.f);
         } else {
             EXPECT_EQ(gold(), p - 1);
             EXPECT_EQ(engine()->m_continueCount, 2);
