@@ -674,6 +674,7 @@ void StageSolver_mh::readyGame() { changeState(kReady); }
 void StageSolver_mh::startGame() {
     if (!hasLayout()) return;  // nothing was dealt: such a game is never played or booked
     isRunning = true;
+    playStarted = true;
     changeState(kPlay);
 }
 
@@ -748,7 +749,7 @@ void StageSolver_mh::resetGame() {
     }
     aiActive = false;
     aiPace = 0.0f;
-    m_bResultSet = isWin = secondResult = isRunning = isEnded = endMarked = false;
+    m_bResultSet = isWin = secondResult = isRunning = isEnded = endMarked = playStarted = false;
     m_bOppGaveUp = m_bMyRetry = m_bOppRetry = sceneFlag4 = false;
     score = 0;
     newBest = false;

@@ -574,6 +574,8 @@ TEST_F(MhVersus, AnErrorShowsItsTextVerbatimAndARunningGameGoesOn) {
 
 // Every phase of a game against a person ends cleanly when the opponent leaves or the
 // connection drops: the popup shows, only a running game counts as won, and OK leads to the menu.
+// Only a game stopped by the lost connection while it ran is left as a loss: one stopped before
+// its count-down ended never ran.
 TEST_F(MhVersus, LeavingAndLostConnectionsEndEveryPhaseWithTheirPopup) {
     enum Phase { kWaiting, kCountDown, kPlaying, kEndWait, kOver };
     const char* const phaseNames[] = {"waiting", "count-down", "playing", "end wait", "over"};
@@ -604,6 +606,7 @@ TEST_F(MhVersus, LeavingAndLostConnectionsEndEveryPhaseWithTheirPopup) {
                 }
             }
             const int wins = manager->m_saveData_mh->getWin();
+            const int losses = manager->m_saveData_mh->getLose(), recordLosses = manager->m_myInfo->m_lose;
             const char* pop = left ? "oppOutPop" : "roomDisconnectedPop";
             if (left)
                 ASSERT_TRUE(vs.peer->leave());
@@ -625,6 +628,10 @@ TEST_F(MhVersus, LeavingAndLostConnectionsEndEveryPhaseWithTheirPopup) {
             EXPECT_EQ(play->m_upperLayers.size(), 1u);
             ASSERT_TRUE(tapPopupButton(pop, "common/mh/btn_ok.webp"));
             EXPECT_TRUE(world->stepUntil([&] { return world->runningLayer<MenuScene>() != nullptr; }, 10.f));
+            world->step(3);
+            const int lost = !left && phase == kPlaying ? 1 : 0;
+            EXPECT_EQ(manager->m_saveData_mh->getLose(), losses + lost);
+            EXPECT_EQ(manager->m_myInfo->m_lose, recordLosses + lost);
         }
     }
 }
