@@ -3,6 +3,7 @@
 // the turn records and both mini boards, the end exchange with its booking, rematch, the room
 // events and errors with their popups, and the computer opponent.
 #include <algorithm>
+#include <functional>
 
 #include "../versus_peer.h"
 #include "board/BlockData_mh.h"
@@ -14,6 +15,7 @@
 #include "foundation/PopLayer.h"
 #include "mh_scene_fixture.h"
 #include "scenes/mahjong/MiniBoard_mh.h"
+#include "scenes/mahjong/PauseLayer_mh.h"
 #include "scenes/mahjong/PlayScene_mh.h"
 #include "scenes/menu/MenuScene.h"
 
@@ -120,6 +122,26 @@ protected:
     std::string popText(const char* name) const {
         PopLayer* pop = popup(name);
         return pop ? testkit::World::labelText(pop->getMessageLabel()) : std::string("<none>");
+    }
+    // Taps the shown button of that frame under root, without stepping the world.
+    bool tapFrame(engine::Node* root, const char* frame) {
+        if (root == nullptr) return false;
+        for (engine::Node* n : world->findAll([](engine::Node* n) { return dynamic_cast<TouchSprite*>(n); }, root)) {
+            auto* b = static_cast<TouchSprite*>(n);
+            if (b->getNormalImage() && testkit::World::frameName(b->getNormalImage()) == frame && world->isShown(b))
+                return world->tapNode(b);
+        }
+        return false;
+    }
+    // A fresh transport and peer for the next row of a table.
+    void nextRow() {
+        if (play == nullptr) return;
+        world->run(engine::Scene::create());
+        world->step(2);
+        vs.stop();
+        vs.start();
+        commands.clear();
+        play = nullptr;
     }
     int commandsNamed(const char* cmd) const {
         return static_cast<int>(std::count_if(commands.begin(), commands.end(), [&](const Json::Value& c) {
@@ -633,6 +655,62 @@ TEST_F(MhVersus, LeavingAndLostConnectionsEndEveryPhaseWithTheirPopup) {
             EXPECT_EQ(manager->m_saveData_mh->getLose(), losses + lost);
             EXPECT_EQ(manager->m_myInfo->m_lose, recordLosses + lost);
         }
+    }
+}
+
+// Every way out of a versus game marks the match over as it leaves: the transport's report of
+// this player's own leave, which comes before the exit transition, shows no popup.
+TEST_F(MhVersusEnded, EveryWayOutMarksTheMatchOverBeforeTheTransportReportsTheLeave) {
+    const struct Row {
+        const char* name;
+        bool atTheEnd;  // from the versus result; otherwise from a running game
+        std::function<bool()> leave;
+    } rows[] = {
+        {"result close button", true,
+         [this] {
+             EXPECT_TRUE(world->stepUntil([&] { return shown("multiResultClose"); }, 5.f));
+             return world->tapNode(node("multiResultClose"));
+         }},
+        {"back key at the end", true,
+         [this] {
+             world->back();
+             return true;
+         }},
+        {"give-up question's yes", false,
+         [this] {
+             world->back();
+             return tapFrame(popup("giveUpPop"), "common/mh/btn_yes.webp");
+         }},
+        {"pause popup's give-up", false,
+         [this] {
+             vs.say(msg("mg_pas"));
+             EXPECT_TRUE(vs.pump(world.get(), [&] { return solver()->state == StageSolver_mh::kPause; }));
+             PauseLayer_mh* pause = play->m_pauseLayer;
+             if (!tapFrame(pause, "common/option_menu.webp") || pause->m_upperLayers.empty()) return false;
+             return tapFrame(pause->m_upperLayers.back()->layer, "common/mh/btn_yes.webp");
+         }},
+        {"20 s watchdog", false,
+         [this] {
+             manager->getMainLayer()->onPause();  // the app goes away and stays away
+             return world->stepUntil([&] { return manager->m_loadingLayer->m_target == LOADING_MENU; }, 25.f);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        nextRow();
+        if (row.atTheEnd)
+            ended();
+        else
+            playing();
+        ASSERT_NE(play, nullptr);
+        ASSERT_TRUE(row.leave());
+        ASSERT_EQ(manager->m_loadingLayer->m_target, LOADING_MENU);
+        ASSERT_TRUE(vs.wait([&] { return PhotonManager::getInstance()->getState() == PhotonManager::STATE_FINISHED; }));
+        vs.settle(0.2);
+        world->step(4);
+        ASSERT_EQ(world->runningLayer<PlayScene_mh>(), play);  // the exit transition has not begun
+        EXPECT_EQ(popup("roomDisconnectedPop"), nullptr);
+        EXPECT_TRUE(world->stepUntil([&] { return world->runningLayer<MenuScene>() != nullptr; }, 10.f));
     }
 }
 
