@@ -479,6 +479,8 @@ private:
     void onOppEnd(const Json::Value& message);
     void onOppEndWait(const Json::Value& message);
     void showVersusPopup(const char* name, const std::string& text, SEL_PopLayerFunc ok);
+    PopLayer* retryQuestion() const;
+    void closeRetryQuestion();
     bool multiResultClick(tagCLICK_EVENT_ID event, bool inside, void (PlayScene_mh::*then)());
     void fillMiniBoard(engine::Node* board, std::vector<engine::Node*>* list);
     void freeMiniBoardTags();

@@ -39,6 +39,7 @@ using scenetext::popText;
 
 void PlayScene_mh::leaveMatchCommand() {
     m_bMatchOver = true;
+    closeRetryQuestion();
     Json::Value leave(Json::objectValue);
     leave["cmd"] = "leavematch";
     tnPlayGameMessage(leave);
@@ -342,6 +343,7 @@ void PlayScene_mh::setOppRetry(bool retry) {
         m_solver->stopGame();
         resetGame();
     } else if (m_solver->isEnded) {
+        if (retryQuestion() != nullptr) return;  // one question at a time
         PopLayer* pop = PopLayer::create();
         if (pop == nullptr) return;
         pop->setName("retryQuestPop");
@@ -364,6 +366,20 @@ void PlayScene_mh::setOppRetry(bool retry) {
     } else {
         schedule(ENGINE_TIMER(PlayScene_mh::setOppRetryCheckTimer), kRetryPoll);
     }
+}
+
+// The opponent's open rematch question (one that is closing does not count).
+PopLayer* PlayScene_mh::retryQuestion() const {
+    for (const _LayerData* d : m_upperLayers) {
+        auto* pop = dynamic_cast<PopLayer*>(d->layer);
+        if (pop && !pop->m_bClosing && pop->getName() == "retryQuestPop") return pop;
+    }
+    return nullptr;
+}
+
+// A restart or leaving answers the question: left open, it would lie over the next board.
+void PlayScene_mh::closeRetryQuestion() {
+    if (PopLayer* pop = retryQuestion()) pop->OnClick_Hide_End();
 }
 
 // The opponent asked while this game still ran: both start again once it has ended and this

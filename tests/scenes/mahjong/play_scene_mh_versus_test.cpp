@@ -4,6 +4,7 @@
 // events and errors with their popups, and the computer opponent.
 #include <algorithm>
 #include <functional>
+#include <mutex>
 
 #include "../versus_peer.h"
 #include "board/BlockData_mh.h"
@@ -132,6 +133,16 @@ protected:
                 return world->tapNode(b);
         }
         return false;
+    }
+    int popups(const char* name) const {
+        int n = 0;
+        for (const _LayerData* d : play->m_upperLayers)
+            if (auto* pop = dynamic_cast<PopLayer*>(d->layer); pop && pop->getName() == name) ++n;
+        return n;
+    }
+    static bool queueEmpty() {
+        std::lock_guard<std::mutex> lock(AppManager::msglock);
+        return AppManager::s_tnPlayGameMessageArr.empty();
     }
     // A fresh transport and peer for the next row of a table.
     void nextRow() {
@@ -711,6 +722,68 @@ TEST_F(MhVersusEnded, EveryWayOutMarksTheMatchOverBeforeTheTransportReportsTheLe
         ASSERT_EQ(world->runningLayer<PlayScene_mh>(), play);  // the exit transition has not begun
         EXPECT_EQ(popup("roomDisconnectedPop"), nullptr);
         EXPECT_TRUE(world->stepUntil([&] { return world->runningLayer<MenuScene>() != nullptr; }, 10.f));
+    }
+}
+
+// However often the opponent asks for a rematch, one question is open; yes restarts, and the
+// next board takes taps. Two requests: the same text, the second after the first was handled
+// (the queue merges equal texts waiting together); 1000: texts that differ in a member the
+// scene does not read, all waiting at once.
+TEST_F(MhVersusEnded, ManyRematchRequestsOpenOneQuestionAndTheNextBoardTakesTaps) {
+    for (const int requests : {2, 1000}) {
+        SCOPED_TRACE(requests);
+        nextRow();
+        ended();
+        for (int i = 0; i < requests; ++i) {
+            Json::Value ask = msg("mg_rty");
+            if (requests > 2) ask["n"] = i;
+            versustest::VersusPeer::deliver("onmessage", versustest::styled(ask));
+            if (requests == 2) {
+                ASSERT_TRUE(world->stepUntil([] { return queueEmpty(); }, 5.f));
+            }
+        }
+        ASSERT_TRUE(world->stepUntil([] { return queueEmpty(); }, 60.f));
+        EXPECT_EQ(popups("retryQuestPop"), 1);
+        ASSERT_TRUE(tapPopupButton("retryQuestPop", "common/mh/btn_yes.webp"));
+        ASSERT_EQ(solver()->state, StageSolver_mh::kVersusWait);
+        Json::Value offer = msg("mg_int");
+        offer["map1"] = 3;
+        vs.say(offer);
+        ASSERT_TRUE(vs.until(world.get(), [&] { return solver()->state == StageSolver_mh::kPlay; }));
+        EXPECT_EQ(popups("retryQuestPop"), 0);
+        ASSERT_TRUE(solver()->getHint());
+        BlockData_mh* a = solver()->hintTile1;
+        BlockData_mh* b = solver()->hintTile2;
+        const int before = solver()->remaining;
+        ASSERT_TRUE(world->tapNode(a->image));
+        ASSERT_TRUE(world->tapNode(b->image));
+        EXPECT_TRUE(world->stepUntil([&] { return solver()->remaining == before - 2; }, 5.f));
+    }
+}
+
+// A question still open when the game restarts or the match is left goes with it: the rematch
+// starts (as on the opponent's second request after this player's), or the opponent leaves and
+// the popup's OK leaves the match.
+TEST_F(MhVersusEnded, ARestartOrLeavingClosesTheOpenRematchQuestion) {
+    for (const bool restart : {true, false}) {
+        SCOPED_TRACE(restart ? "restart" : "leave");
+        nextRow();
+        ended();
+        vs.say(msg("mg_rty"));
+        ASSERT_TRUE(vs.until(world.get(), [&] { return popup("retryQuestPop") != nullptr; }));
+        if (restart) {
+            play->mulit_result_goRetry();
+            world->step(2);
+            EXPECT_EQ(solver()->state, StageSolver_mh::kVersusWait);
+        } else {
+            ASSERT_TRUE(vs.peer->leave());
+            ASSERT_TRUE(vs.until(world.get(), [&] { return popup("oppOutPop") != nullptr; }));
+            ASSERT_TRUE(tapPopupButton("oppOutPop", "common/mh/btn_ok.webp"));
+        }
+        EXPECT_EQ(popups("retryQuestPop"), 0);
+        if (!restart) {
+            EXPECT_TRUE(world->stepUntil([&] { return world->runningLayer<MenuScene>() != nullptr; }, 10.f));
+        }
     }
 }
 
