@@ -4,6 +4,7 @@
 // events and errors with their popups, and the computer opponent.
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <mutex>
 
 #include "../versus_peer.h"
@@ -785,6 +786,36 @@ TEST_F(MhVersusEnded, ARestartOrLeavingClosesTheOpenRematchQuestion) {
             EXPECT_TRUE(world->stepUntil([&] { return world->runningLayer<MenuScene>() != nullptr; }, 10.f));
         }
     }
+}
+
+// A turn text whose floor, row or column lies outside a record's byte changes no mini board;
+// the counter, the answer and the game go on.
+TEST_F(MhVersus, ATurnTextOutsideARecordsRangeChangesNoMiniBoard) {
+    playing();
+    const int max = std::numeric_limits<int>::max(), min = std::numeric_limits<int>::min();
+    const size_t children = play->m_oppMiniBoard->getChildrenCount();
+    engine::clearLog();
+    int sent = 0;
+    for (const char* member : {"l1", "r1", "c1"}) {
+        for (const int value : {max, min, 256, -1}) {
+            Json::Value turn = msg("mg_trnd");  // a tile put back
+            turn["ki"] = turn["ti"] = 0;
+            turn["cn"] = total - 1 - sent;
+            turn["cd"] = 1;
+            turn["l1"] = turn["r1"] = turn["c1"] = 0;
+            turn[member] = value;
+            vs.say(turn);
+            ++sent;
+        }
+    }
+    ASSERT_TRUE(vs.until(world.get(), [&] { return vs.count("mg_trnd_a") == sent; }));
+    EXPECT_EQ(oppTiles(), total);
+    EXPECT_EQ(play->m_oppMiniBoard->getChildrenCount(), children);
+    EXPECT_EQ(solver()->oppRemaining, total - sent);
+    EXPECT_EQ(solver()->state, StageSolver_mh::kPlay);
+    int logged = 0;
+    for (const engine::LogRecord& r : engine::logRecords()) logged += r.message.find("outside a record") != std::string::npos;
+    EXPECT_EQ(logged, sent);
 }
 
 // ---------------------------------------------------------------- the computer opponent
