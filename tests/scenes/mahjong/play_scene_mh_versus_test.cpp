@@ -818,6 +818,38 @@ TEST_F(MhVersus, ATurnTextOutsideARecordsRangeChangesNoMiniBoard) {
     EXPECT_EQ(logged, sent);
 }
 
+// Counters at the 32-bit maximum in the save and the record: a won game, a lost one and a game
+// left while it ran keep them there, and the opponent is sent the maximum.
+TEST_F(MhVersus, VersusCountersAtTheInt32MaximumStayThere) {
+    const int max = std::numeric_limits<int>::max();
+    enum End { kWon, kLost, kLeft };
+    for (const End end : {kWon, kLost, kLeft}) {
+        SCOPED_TRACE(end);
+        nextRow();
+        playing();
+        manager->m_saveData_mh->setWin(max);
+        manager->m_saveData_mh->setLose(max);
+        manager->m_myInfo->m_win = manager->m_myInfo->m_lose = max;
+        if (end == kLeft) {
+            world->back();
+            ASSERT_TRUE(tapPopupButton("giveUpPop", "common/mh/btn_yes.webp"));
+        } else {
+            Json::Value over = msg("mg_end_w");
+            over["result"] = end == kWon ? 1 : 0;
+            vs.say(over);
+            ASSERT_TRUE(vs.until(world.get(), [&] { return vs.count("sendsavedata") == 1; }));
+            EXPECT_EQ(vs.sent("sendsavedata")[0][end == kWon ? "win" : "lose"].asInt(), max);
+            ASSERT_TRUE(play->OnClick_multiresult_menu(nullptr, nullptr, CLICK_EVENT_ENDED, 0, true));
+        }
+        ASSERT_TRUE(world->stepUntil([&] { return world->runningLayer<MenuScene>() != nullptr; }, 10.f));
+        world->step(3);
+        EXPECT_EQ(manager->m_saveData_mh->getWin(), max);
+        EXPECT_EQ(manager->m_saveData_mh->getLose(), max);
+        EXPECT_EQ(manager->m_myInfo->m_win, max);
+        EXPECT_EQ(manager->m_myInfo->m_lose, max);
+    }
+}
+
 // ---------------------------------------------------------------- the computer opponent
 
 TEST_F(MhVersus, TheComputerOpponentPlaysAtOnceOnItsMiniBoardAndIgnoresRoomEvents) {
