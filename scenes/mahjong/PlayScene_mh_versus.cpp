@@ -39,6 +39,7 @@ using scenetext::popText;
 
 void PlayScene_mh::leaveMatchCommand() {
     m_bMatchOver = true;
+    closeRetryQuestion();
     Json::Value leave(Json::objectValue);
     leave["cmd"] = "leavematch";
     tnPlayGameMessage(leave);
@@ -164,10 +165,18 @@ void PlayScene_mh::onOppTurn(const Json::Value& m) {
     const int floor = msgjson::intMember(m, "l1");
     const int row = msgjson::intMember(m, "r1");
     const int column = msgjson::intMember(m, "c1");
-    if (action == 1)
+    // A record carries each of them in one byte: anything else did not come from a record and
+    // would not fit the mini board's placing.
+    const auto inByte = [](int v) { return v >= 0 && v <= 255; };
+    if ((action == 0 || action == 1) && !(inByte(floor) && inByte(row) && inByte(column))) {
+        engine::log(engine::LogPriority::WARN, "versus",
+                    "turn text for floor %d, row %d, column %d lies outside a record: no mini-board change", floor,
+                    row, column);
+    } else if (action == 1) {
         addOppBlockSprite(floor, row, column);
-    else if (action == 0)
+    } else if (action == 0) {
         removeOppBlockSprite(floor, row, column);
+    }
     const int ki = msgjson::intMember(m, "ki");
     const int ti = msgjson::intMember(m, "ti");
     if (ki == 0 || (ki == 1 && ti > m_lastTurnIndex)) {
@@ -342,6 +351,7 @@ void PlayScene_mh::setOppRetry(bool retry) {
         m_solver->stopGame();
         resetGame();
     } else if (m_solver->isEnded) {
+        if (retryQuestion() != nullptr) return;  // one question at a time
         PopLayer* pop = PopLayer::create();
         if (pop == nullptr) return;
         pop->setName("retryQuestPop");
@@ -364,6 +374,20 @@ void PlayScene_mh::setOppRetry(bool retry) {
     } else {
         schedule(ENGINE_TIMER(PlayScene_mh::setOppRetryCheckTimer), kRetryPoll);
     }
+}
+
+// The opponent's open rematch question (one that is closing does not count).
+PopLayer* PlayScene_mh::retryQuestion() const {
+    for (const _LayerData* d : m_upperLayers) {
+        auto* pop = dynamic_cast<PopLayer*>(d->layer);
+        if (pop && !pop->m_bClosing && pop->getName() == "retryQuestPop") return pop;
+    }
+    return nullptr;
+}
+
+// A restart or leaving answers the question: left open, it would lie over the next board.
+void PlayScene_mh::closeRetryQuestion() {
+    if (PopLayer* pop = retryQuestion()) pop->OnClick_Hide_End();
 }
 
 // The opponent asked while this game still ran: both start again once it has ended and this
