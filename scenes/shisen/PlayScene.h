@@ -347,7 +347,7 @@ public:
     int m_lastTurnIndex;
     // This scene's match is over (left, or ended by a room event).
     bool m_bMatchOver = false;
-    // This versus game's count-down ended and it was played, since its set-up.
+    // The count-down of this versus set-up has ended: its game was in play.
     bool m_bVersusPlayed = false;
     int m_loadedTileSet;  // the atlas whose frames this screen added (-1: none)
     bool m_bScreen;       // made by the factory: init() builds the screen

@@ -2,9 +2,13 @@
 // board maker's "mg_int" with its resend, both mini boards filled and following the turn
 // records, and the game played to a win, a loss and a draw (also by the time-over rule).
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../bridge/photon_fixture.h"
@@ -80,6 +84,27 @@ protected:
         const int map = fromScene("mg_int")[0]["map1"].asInt();
         peerSays("mg_int_a", "map1", map);
         ASSERT_TRUE(until([&] { return state() == StageSolver::kPlay; }));
+    }
+
+    // Services the opponent and steps the world only while a game message waits in the
+    // manager's queue, so that the game's clock stands nearly still while the network is
+    // waited for.
+    bool pumpUntil(const std::function<bool()>& cond, double wallSeconds = 10.0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (peer) peer->service();
+            if (cond()) return true;
+            bool queued;
+            {
+                std::lock_guard<std::mutex> lock(AppManager::msglock);
+                queued = !AppManager::s_tnPlayGameMessageArr.empty();
+            }
+            if (queued)
+                world->step(1);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return cond();
     }
 
     // A mini-board tile's cell from its tag (one byte each for floor, row and column).
@@ -494,7 +519,7 @@ TEST_F(SsVersusPlay, ATurnSlotOutsideAByteChangesNoMiniBoardAndSlotsDoNotShareTa
     };
     // A tile of the opponent's at row 7, column 10, put back by an undo.
     turn(90, 1, 0, 7, 10);
-    ASSERT_TRUE(until([&] { return fromScene("mg_trnd_a").size() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return fromScene("mg_trnd_a").size() == 1; }));
     ASSERT_TRUE(hasTile(7, 10));
     const size_t tiles = play->m_oppBoardTiles.size();
     engine::clearLog();
@@ -515,7 +540,7 @@ TEST_F(SsVersusPlay, ATurnSlotOutsideAByteChangesNoMiniBoardAndSlotsDoNotShareTa
         const size_t logs = engine::logRecords().size();
         turn(remaining, c.action, c.floor, c.row, c.column);
         ++answers;
-        ASSERT_TRUE(until([&] { return static_cast<int>(fromScene("mg_trnd_a").size()) == answers; }));
+        ASSERT_TRUE(pumpUntil([&] { return static_cast<int>(fromScene("mg_trnd_a").size()) == answers; }));
         EXPECT_EQ(play->m_oppBoardTiles.size(), tiles);
         EXPECT_TRUE(hasTile(7, 10));
         EXPECT_EQ(engine()->oppRemaining, remaining);
@@ -525,7 +550,7 @@ TEST_F(SsVersusPlay, ATurnSlotOutsideAByteChangesNoMiniBoardAndSlotsDoNotShareTa
     EXPECT_EQ(state(), StageSolver::kPlay);
     // Row 7, column 10 itself still goes.
     turn(remaining, 0, 0, 7, 10);
-    ASSERT_TRUE(until([&] { return play->m_oppBoardTiles.size() == tiles - 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return play->m_oppBoardTiles.size() == tiles - 1; }));
 }
 
 // ---------------------------------------------------------------- offered operations
