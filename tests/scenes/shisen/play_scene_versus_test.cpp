@@ -147,6 +147,13 @@ protected:
         }
         return false;
     }
+    // The transport's "disconroom" waits in the manager's queue.
+    static bool endReported() {
+        std::lock_guard<std::mutex> lock(AppManager::msglock);
+        for (const std::string& m : AppManager::s_tnPlayGameMessageArr)
+            if (m.find("disconroom") != std::string::npos) return true;
+        return false;
+    }
     bool backInTheMenu() {
         return world->stepUntil([&] { return world->runningLayer<MenuScene>() != nullptr; }, 10.f);
     }
@@ -256,14 +263,13 @@ TEST_F(SsVersusScene, NoWayOutShowsTheLostConnectionOfItsOwnLeave) {
         world->step(2);
         r.out();
         if (HasFatalFailure()) return;
-        // The transport finishes the leave and reports the connection's end.
-        ASSERT_TRUE(vs.wait([&] { return PhotonManager::getInstance()->getState() == PhotonManager::STATE_FINISHED; }));
-        vs.settle(0.1);
+        // The transport finishes the leave and reports the connection's end; the screen
+        // handles the report while it waits for the menu.
+        ASSERT_TRUE(vs.wait([&] {
+            return PhotonManager::getInstance()->getState() == PhotonManager::STATE_FINISHED && endReported();
+        }));
         world->step(4);
-        {
-            std::lock_guard<std::mutex> lock(AppManager::msglock);
-            EXPECT_TRUE(AppManager::s_tnPlayGameMessageArr.empty());
-        }
+        EXPECT_FALSE(endReported());
         ASSERT_EQ(world->runningLayer<PlayScene>(), play);  // before the exit transition
         ASSERT_TRUE(manager->m_bPlayActive);
         EXPECT_EQ(popup("roomDisconnectedPop"), nullptr);
