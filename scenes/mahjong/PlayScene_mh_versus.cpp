@@ -17,6 +17,7 @@
 #include "foundation/tnutils.h"
 #include "scenes/PlayScreen.h"
 #include "scenes/SceneText.h"
+#include "scenes/VersusRules.h"
 #include "scenes/mahjong/PlayScene_mh.h"
 
 namespace {
@@ -124,12 +125,7 @@ void PlayScene_mh::onMessage(std::string text) {
     }
 }
 
-void PlayScene_mh::onOppSaveData(const Json::Value& m) {
-    AppManager* a = app();
-    if (a == nullptr || a->m_oppInfo == nullptr) return;
-    a->m_oppInfo->m_win = msgjson::intMember(m, "win");
-    a->m_oppInfo->m_lose = msgjson::intMember(m, "lose");
-}
+void PlayScene_mh::onOppSaveData(const Json::Value& m) { versusrules::takeOppWinLose(m); }
 
 // "mg_int" (offer) and "mg_int_a" (answer). Either stops this side's resend; only a scene still
 // waiting for its map loads it. A map outside the versus maps is not loaded at all, and the
@@ -429,11 +425,7 @@ void PlayScene_mh::batttle_winlose_reset() {}
 void PlayScene_mh::makeBattleGame() {}
 
 // A new game on the map the message names ("lv", 0 when missing or not a number).
-void PlayScene_mh::setBattleGame(Json::Value message) {
-    m_stageIdx = msgjson::intMember(message, "lv", 0);
-    if (m_solver) m_solver->stopGame();
-    resetGame();
-}
+void PlayScene_mh::setBattleGame(Json::Value message) { versusrules::setBattleGame(*this, message); }
 
 void PlayScene_mh::setTimeOver() {
     if (m_gamemode != 1 || m_solver == nullptr || m_solver->isEnded || m_solver->isGameEndPorcess()) return;
@@ -476,13 +468,7 @@ void PlayScene_mh::sendPingMessage() {
     if (a) a->playSoundEffect("MH_POP_WARN");
 }
 
-int PlayScene_mh::linkRatingFor(long long replyMs) {
-    if (replyMs <= 500) return 4;
-    if (replyMs <= 1000) return 3;
-    if (replyMs <= 3000) return 2;
-    if (replyMs <= 5000) return 1;
-    return 0;
-}
+int PlayScene_mh::linkRatingFor(long long replyMs) { return versusrules::linkRating(replyMs); }
 
 void PlayScene_mh::checkPingAckMessage() {
     AppManager* a = app();
