@@ -26,7 +26,7 @@ inline int linkRating(long long replyMs) {
 inline bool recordSlot(int floor, int row, int column) {
     const auto byte = [](int v) { return v >= 0 && v <= 255; };
     if (byte(floor) && byte(row) && byte(column)) return true;
-    engine::log(engine::LogPriority::WARN, "versus", "turn record slot (%d, %d, %d) outside a byte: no mini-board change",
+    engine::log(engine::LogPriority::WARN, "versus", "turn text for floor %d, row %d, column %d lies outside a record: no mini-board change",
                 floor, row, column);
     return false;
 }

@@ -161,13 +161,8 @@ void PlayScene_mh::onOppTurn(const Json::Value& m) {
     const int floor = msgjson::intMember(m, "l1");
     const int row = msgjson::intMember(m, "r1");
     const int column = msgjson::intMember(m, "c1");
-    // A record carries each of them in one byte: anything else did not come from a record and
-    // would not fit the mini board's placing.
-    const auto inByte = [](int v) { return v >= 0 && v <= 255; };
-    if ((action == 0 || action == 1) && !(inByte(floor) && inByte(row) && inByte(column))) {
-        engine::log(engine::LogPriority::WARN, "versus",
-                    "turn text for floor %d, row %d, column %d lies outside a record: no mini-board change", floor,
-                    row, column);
+    if ((action == 0 || action == 1) && !versusrules::recordSlot(floor, row, column)) {
+        // not from a record: no mini-board change
     } else if (action == 1) {
         addOppBlockSprite(floor, row, column);
     } else if (action == 0) {
