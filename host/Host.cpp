@@ -254,7 +254,8 @@ int Host::finishRun(int code) {
         if (writeSnapshot(m_options.snapshot)) m_err << "game_host: snapshot written to " << m_options.snapshot << "\n";
     }
     if (m_window) {
-        m_err << "game_host: window showed " << m_window->framesShown() << " frames\n";
+        m_err << "game_host: window showed " << m_window->framesShown() << " frames (" << m_window->pacer().skipped()
+              << " skipped to keep pace)\n";
         m_window.reset();
     }
     if (!m_options.snapshotsDir.empty())
@@ -270,7 +271,8 @@ void Host::pictures() {
         std::snprintf(name, sizeof(name), "shot-%06d.png", m_seriesShots + 1);
         if (writeSnapshot((fs::path(m_options.snapshotsDir) / name).string())) ++m_seriesShots;
     }
-    if (m_window) {
+    // The window's picture only when the display can show it and the game is not behind.
+    if (m_window && m_window->pacer().paintDue(m_hostTime, (wallMicros() - m_wallStartMicros) / 1e6)) {
         painter().paint(engine::Director::getInstance()->getRunningScene());
         m_window->show(painter().canvas());
     }

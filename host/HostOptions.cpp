@@ -120,7 +120,7 @@ void declare(CLI::App& app, CLI::App*& play, RawOptions& r) {
     app.add_option("--config", r.config, "the game's settings (JSON object)")->type_name("FILE");
     app.add_option("--realtime", r.realtime, "realtime service (default unset)")->type_name("tcp://127.0.0.1:PORT");
     app.add_option("--seconds", r.seconds,
-                   "simulated run length (default: boot 60, play a cap of 900)")
+                   "simulated run length (default: boot 60, a boot in a --window\nuntil it is closed, play a cap of 900)")
         ->type_name("S");
     app.add_option("--pace", r.pace, "frames back to back (fast, default) or in wall time")->type_name("realtime|fast");
     app.add_option("--script", r.script, "timed input events, JSON lines {\"t\": s, ...}")->type_name("FILE");
@@ -316,6 +316,11 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::str
         return fail(error, "--ai and --relay are for --mode versus");
     }
     return true;
+}
+
+double defaultRunSeconds(const HostOptions& o, double playCap) {
+    if (o.play) return playCap;
+    return o.window ? -1.0 : kBootDefaultSeconds;
 }
 
 std::string defaultWritableDir() {

@@ -72,6 +72,10 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& out, std::s
 std::string usageText();
 std::string versionText();
 
+// Simulated length of a run without --seconds (< 0: no limit): a play run's cap, a boot run's
+// kBootDefaultSeconds; a boot in a window runs until the window is closed.
+double defaultRunSeconds(const HostOptions& o, double playCap);
+
 // "$XDG_DATA_HOME/lorentavium2", else "$HOME/.local/share/lorentavium2"; "" when neither is set.
 std::string defaultWritableDir();
 

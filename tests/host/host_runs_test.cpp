@@ -425,9 +425,13 @@ TEST_F(HostRuns, PicturesOfARunAndItsWindow) {
     EXPECT_EQ(win.code, 1) << win.err;  // stopped before the game's end
     std::smatch m;
     ASSERT_TRUE(std::regex_search(win.err, m, std::regex("window showed ([0-9]+) frames"))) << win.err;
-    const int frames = std::atoi(m[1].str().c_str());
-    EXPECT_GE(frames, 55);
-    EXPECT_LE(frames, 65);
+    // At most one picture a frame; the ones skipped kept the game at wall pace.
+    ASSERT_TRUE(std::regex_search(win.err, m, std::regex("window showed ([0-9]+) frames \\(([0-9]+) skipped")))
+        << win.err;
+    const int frames = std::atoi(m[1].str().c_str()), skipped = std::atoi(m[2].str().c_str());
+    EXPECT_GE(frames, 1);
+    EXPECT_GE(frames + skipped, 55);
+    EXPECT_LE(frames + skipped, 65);
     EXPECT_GE(wall, 0.9);  // real pace, not frames back to back
 
     // No video system to open a window with: a clear failure, not a run without one.
