@@ -74,6 +74,21 @@ bool sameRect(const Rect& a, const Rect& b) {
            std::fabs(a.size.width - b.size.width) < 0.5f && std::fabs(a.size.height - b.size.height) < 0.5f;
 }
 
+// The shown pictures of `other`'s tree that cover the label's box.
+void coveringPictures(Node* n, engine::Label* label, const Rect& box, Node* other, std::vector<std::string>& out) {
+    if (!other->isVisible()) return;
+    if (!testkit::World::frameName(other).empty() && overlap(worldRect(other), box) && !knownOver(n, other)) {
+        const Rect pb = worldRect(other);
+        char geo[160];
+        std::snprintf(geo, sizeof(geo), " (label %.0f..%.0f x %.0f..%.0f, picture %.0f..%.0f x %.0f..%.0f)",
+                      box.getMinX(), box.getMaxX(), box.getMinY(), box.getMaxY(), pb.getMinX(), pb.getMaxX(),
+                      pb.getMinY(), pb.getMaxY());
+        out.push_back(nameOf(n) + " \"" + label->getString() + "\" under " + nameOf(other) + geo);
+        return;
+    }
+    for (Node* c : other->getChildren()) coveringPictures(n, label, box, c, out);
+}
+
 // Every label of the tree with text to show, against the pictures drawn after it beside it.
 void coveredLabels(Node* n, std::vector<std::string>& out) {
     for (Node* c : n->getChildren()) coveredLabels(c, out);
@@ -81,32 +96,19 @@ void coveredLabels(Node* n, std::vector<std::string>& out) {
     if (!label || label->getString().empty() || !n->getParent()) return;
     const Rect box = worldRect(n);
     if (!(box.size.width > 0.f) || !(box.size.height > 0.f)) return;
-    // Beside it: its own siblings, and its parent's siblings; shown together with it wherever
-    // their container is shown (a panel of another mode or state hidden beside it does not count).
+    // Beside it: what is drawn after it under its parent, grandparent or great-grandparent, and
+    // shown together with it wherever that container is shown (a panel of another mode or state
+    // hidden beside it does not count).
     if (!n->isVisible()) return;
-    for (Node* level : {n, n->getParent()}) {
+    Node* level = n;
+    for (int up = 0; up < 3; ++up, level = level->getParent()) {
         Node* parent = level->getParent();
         if (!parent || !level->isVisible()) break;
         for (Node* other : parent->getChildren()) {
-            if (other == level || !other->isVisible() || !drawnAfter(other, level)) continue;
+            if (other == level || !drawnAfter(other, level)) continue;
             // Copies stacked in one place until the screen spreads them (the gift boxes).
             if (level != n && sameRect(worldRect(other), worldRect(level))) continue;
-            // A button shows its images as its children.
-            std::vector<Node*> pictures{other};
-            for (Node* c : other->getChildren()) pictures.push_back(c);
-            for (Node* p : pictures) {
-                if (!p->isVisible() || testkit::World::frameName(p).empty() || !overlap(worldRect(p), box) ||
-                    knownOver(n, p))
-                    continue;
-                const Rect pb = worldRect(p);
-                char geo[200];
-                std::snprintf(geo, sizeof(geo), " label %.0f..%.0f x %.0f..%.0f pic %.0f..%.0f x %.0f..%.0f",
-                              box.getMinX(), box.getMaxX(), box.getMinY(), box.getMaxY(), pb.getMinX(), pb.getMaxX(),
-                              pb.getMinY(), pb.getMaxY());
-                out.push_back(nameOf(n) + " \"" + label->getString() + "\" under " + nameOf(other == p ? p : other) +
-                              (other == p ? "" : " " + testkit::World::frameName(p)) + geo);
-                break;
-            }
+            coveringPictures(n, label, box, other, out);
         }
     }
 }
