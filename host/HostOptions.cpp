@@ -69,7 +69,7 @@ namespace {
 // reason that names the option and the forms it takes.
 struct RawOptions {
     std::string assets, writable, frame, profile, javaConfig, httpAllow, config, realtime, seconds, pace, script,
-        dumpTree, snapshot, snapshots, every;
+        dumpTree, snapshot, snapshots, every, until;
     bool help = false, version = false, verbose = false, window = false;
     // play
     std::string game, mode, stage, relay, cont, moveEvery;
@@ -133,6 +133,10 @@ void declare(CLI::App& app, CLI::App*& play, RawOptions& r) {
         ->type_name("SECONDS");
     app.add_flag("--window", r.window,
                  "show the screen in a window at real pace: the mouse touches,\nEscape is the back key");
+    app.add_option("--until", r.until,
+                   "play: end the run on the result screen, once it is read (the\nmenu button not tapped; "
+                   "the --snapshot shows the result)")
+        ->type_name("result");
     app.add_flag("--verbose", r.verbose, "echo the engine's log to stderr");
 
     play = app.add_subcommand("play", "play one game headless, moves by the engine's hint tapped on the tiles");
@@ -252,6 +256,10 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::str
         if (!toSeconds(r.every, o.every) || o.every < 1.0 / 60.0)
             return fail(error, "--every takes simulated seconds of at least one frame (1/60), not '" + r.every + "'");
     }
+    if (app.count("--until")) {
+        if (r.until != "result") return fail(error, "--until takes result, not '" + r.until + "'");
+        o.untilResult = true;
+    }
     // A window shows the game as a person sees it: in wall time.
     if (o.window) o.pace = Pace::Realtime;
 
@@ -295,6 +303,7 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::str
             return fail(error, "--relay takes 127.0.0.1:PORT, not '" + r.relay + "'");
     }
     const bool relay = !p.relayHost.empty();
+    if (!o.play && o.untilResult) return fail(error, "--until result belongs to a play run");
     if (!o.play) return true;
     if (p.game == PlayGame::Shisen && p.mode != PlayMode::Stage)
         return fail(error, std::string("the menu starts ") + (p.mode == PlayMode::Arcade ? "the arcade" : "versus") +

@@ -65,6 +65,7 @@ struct HostOptions {
     std::string snapshotsDir;  // a picture every `every` simulated seconds
     double every = 1.0;
     bool window = false;       // show the picture in a window, at real pace
+    bool untilResult = false;  // --until result: a play run ends on its result screen
 };
 
 // Reads argv[1..]; false with a one-line reason in `error` on any bad argument.

@@ -619,4 +619,28 @@ TEST_F(HostRuns, VersusEndsWhenTheOpponentDiesOrIsInterrupted) {
     }
 }
 
+// The README's pictures: `--until result` ends a play run on its result screen (its menu
+// button untouched), and the same command on a fresh data folder paints the same picture again.
+TEST_F(HostRuns, UntilResultEndsOnTheResultScreenAndItsPictureIsMadeAgain) {
+    for (const char* game : {"mahjong", "shisen"}) {
+        SCOPED_TRACE(game);
+        std::string picture[2];
+        for (int i = 0; i < 2; ++i) {
+            const std::string w = path(std::string(game) + std::to_string(i)), png = w + ".png";
+            RunResult r = run({"--writable", w, "--snapshot", png, "--until", "result", "play", game});
+            ASSERT_EQ(r.code, 0) << r.err;
+            EXPECT_NE(r.out.find("result screen: the run ends here (--until result)"), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find("result screen: tapped"), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find("menu shown after the result"), std::string::npos) << r.out;
+            picture[i] = readAll(png);
+            EXPECT_EQ(pngSize(png), std::make_pair(720, 1280));
+        }
+        EXPECT_FALSE(picture[0].empty());
+        EXPECT_TRUE(picture[0] == picture[1]) << "two runs on fresh folders painted different result screens";
+    }
+    RunResult boot = run({"--writable", path("b"), "--until", "result"});
+    EXPECT_EQ(boot.code, 2);
+    EXPECT_NE(boot.err.find("--until result belongs to a play run"), std::string::npos) << boot.err;
+}
+
 }  // namespace
