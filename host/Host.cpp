@@ -316,9 +316,9 @@ void Host::frame() {
     m_hostTime += m_dt;
     pictures();
     if (m_options.pace == Pace::Realtime) {
-        const int64_t due = m_wallStartMicros + static_cast<int64_t>(m_hostTime * 1e6);
-        const int64_t now = wallMicros();
-        if (due > now) std::this_thread::sleep_for(std::chrono::microseconds(due - now));
+        // Ahead of wall time: wait; behind: the next frames follow at once until they catch up.
+        const double wait = FramePacer::waitAfter(m_hostTime, (wallMicros() - m_wallStartMicros) / 1e6);
+        if (wait > 0.0) std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(wait * 1e6)));
     }
     if (!m_dumped && m_options.dumpTreeAt >= 0.0 && m_hostTime + 1e-6 >= m_options.dumpTreeAt) {
         m_dumped = true;

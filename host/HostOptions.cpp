@@ -256,10 +256,8 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::str
         if (!toSeconds(r.every, o.every) || o.every < 1.0 / 60.0)
             return fail(error, "--every takes simulated seconds of at least one frame (1/60), not '" + r.every + "'");
     }
-    if (app.count("--until")) {
-        if (r.until != "result") return fail(error, "--until takes result, not '" + r.until + "'");
-        o.untilResult = true;
-    }
+    o.untilResult = app.count("--until") > 0;
+    if (o.untilResult && r.until != "result") return fail(error, "--until takes result, not '" + r.until + "'");
     // A window shows the game as a person sees it: in wall time.
     if (o.window) o.pace = Pace::Realtime;
 
