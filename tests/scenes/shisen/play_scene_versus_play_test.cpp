@@ -1,7 +1,10 @@
 // A Shisen-sho versus game against a scripted opponent on the in-process realtime hub: the
 // board maker's "mg_int" with its resend, both mini boards filled and following the turn
 // records, and the game played to a win, a loss and a draw (also by the time-over rule).
+#include <chrono>
+#include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../bridge/photon_fixture.h"
@@ -396,6 +399,114 @@ TEST_F(SsVersusPlay, AMiniBoardScalesToItsGrid) {
         t->removeFromParent();
         t->release();
     }
+}
+
+// The board maker's "mg_int" goes out at once, again 1.0 s later and then every 0.5 s: the
+// count of sends just before and just after each of those times. Simulated time stands still
+// while what was sent reaches the opponent.
+TEST_F(SsVersusPlay, TheMapGoesAtOnceThenAfterASecondThenEveryHalfSecond) {
+    openVersus(true);
+    const double start = world->simTime();
+    auto arrived = [&](size_t expected) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (fromScene("mg_int").size() < expected && std::chrono::steady_clock::now() < end) {
+            peer->service();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        const auto extra = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (std::chrono::steady_clock::now() < extra) {  // anything more in flight
+            peer->service();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return fromScene("mg_int").size();
+    };
+    struct Check {
+        double at;
+        size_t sent;
+    };
+    const Check checks[] = {{0.0, 1}, {0.9, 1}, {1.1, 2}, {1.4, 2}, {1.6, 3},
+                            {1.9, 3}, {2.1, 4}, {2.4, 4}, {2.6, 5}};
+    for (const Check& c : checks) {
+        world->advance(static_cast<float>(start + c.at - world->simTime()));
+        EXPECT_EQ(arrived(c.sent), c.sent) << "at " << c.at << " s";
+    }
+    EXPECT_EQ(state(), StageSolver::kVersusWait);
+}
+
+// "mg_end" acts only in the end wait (13); waiting for the map or playing, it changes nothing.
+TEST_F(SsVersusPlay, AnEndAnswerActsOnlyInTheEndWait) {
+    struct Case {
+        const char* what;
+        bool boardMaker, endWait;
+        int before, after;
+    };
+    const Case cases[] = {
+        {"waiting for the map", false, false, StageSolver::kVersusWait, StageSolver::kVersusWait},
+        {"playing", true, false, StageSolver::kPlay, StageSolver::kPlay},
+        {"waiting for the end answer", true, true, StageSolver::kVersusEndWait, StageSolver::kBookkeeping},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.boardMaker) {
+            playingAsBoardMaker();
+        } else {
+            openVersus(false);
+            world->step(5);
+        }
+        if (c.endWait) engine()->endGame(false, false);
+        ASSERT_EQ(state(), c.before);
+        const bool ended = engine()->ended;
+        const size_t opp = play->m_oppBoardTiles.size();
+        play->onMessage("{\"cmd\":\"mg_end\",\"result\":0}");
+        EXPECT_EQ(state(), c.after);
+        EXPECT_EQ(engine()->ended, ended);
+        EXPECT_EQ(play->m_oppBoardTiles.size(), c.after == c.before ? opp : 0u);
+        world->run(engine::Scene::create());
+        world->step(2);
+        PhotonManager::closeInstance();
+        peer.reset();
+        seen = phototest::Seen();
+    }
+}
+
+// A mini-board tile's z-order is W x (row + 1) - column, on both boards as filled and for a
+// tile the opponent's record puts back. Cells are read from the tiles' places.
+TEST_F(SsVersusPlay, MiniBoardTilesStackByRowAndColumn) {
+    playingAsBoardMaker();
+    const int W = engine()->NC, H = engine()->NR;
+    auto column = [](engine::Node* t) { return static_cast<int>(std::lround((t->getPositionX() + 5) / 10)); };
+    auto row = [H](engine::Node* t) { return H - static_cast<int>(std::lround((t->getPositionY() + 25) / 13)); };
+    auto zOf = [W](int r, int c) { return W * (r + 1) - c; };
+    ASSERT_FALSE(play->m_oppBoardTiles.empty());
+    for (const std::vector<engine::Node*>* board : {&play->m_myBoardTiles, &play->m_oppBoardTiles})
+        for (engine::Node* t : *board)
+            EXPECT_EQ(t->getLocalZOrder(), zOf(row(t), column(t))) << "row " << row(t) << ", column " << column(t);
+
+    // The opponent takes a tile off and puts it back.
+    engine::Node* first = play->m_oppBoardTiles.front();
+    const int r = row(first), c = column(first);
+    ASSERT_GE(r, 0);
+    ASSERT_LT(r, H);
+    const size_t opp = play->m_oppBoardTiles.size();
+    for (int action : {0, 1}) {
+        Json::Value m(Json::objectValue);
+        m["cmd"] = "mg_trnd";
+        m["ki"] = 0;
+        m["ti"] = 0;
+        m["cn"] = static_cast<int>(opp) - 1 + action;
+        m["cd"] = action;
+        m["sc"] = 1 - action;
+        m["l1"] = 0;
+        m["c1"] = c;
+        m["r1"] = r;
+        play->onMessage(Json::FastWriter().write(m));
+    }
+    ASSERT_EQ(play->m_oppBoardTiles.size(), opp);
+    engine::Node* back = nullptr;
+    for (engine::Node* t : play->m_oppBoardTiles)
+        if (row(t) == r && column(t) == c) back = t;
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->getLocalZOrder(), zOf(r, c));
 }
 
 }  // namespace
