@@ -4,9 +4,11 @@
 // ended won or lost so that its bookkeeping runs), and the menu again.
 //
 // Input: one byte for the game (bit 0 Shisen-sho; bits 1-2 how the game ends: 0 as the steps
-// leave it, 1 won, 2 lost, 3 stopped), the selection as scenefuzz::readSelection reads it, three
-// texts (Mahjong progress, Shisen-sho progress, user list; an empty text leaves that file
-// out), then the steps of scenefuzz::step.
+// leave it, 1 won, 2 lost, 3 stopped), the selection as scenefuzz::readSelection reads it, the
+// Mahjong and the Shisen-sho progress as progressText reads each, the user list as a text (an
+// empty text leaves that file out), then the steps of scenefuzz::step.
+#include <json/json.h>
+
 #include <vector>
 
 #include "SceneFuzz.h"
@@ -16,6 +18,38 @@ namespace {
 struct Saves {
     std::string mahjong, shisen, users;
 };
+
+// A progress file: a text, then a byte counting edits made to it (modulo 8), each a byte for
+// the field and a number: so that a saved value at an edge is one byte away. Edits go to the
+// text parsed as JSON (a fresh progress when it is no object); without edits the text is
+// written as it stands.
+std::string progressText(scenefuzz::Reader& in) {
+    std::string text = in.text();
+    const int edits = in.u8() % 8;
+    if (edits == 0) return text;
+    Json::Value root;
+    if (!Json::Reader().parse(text, root) || !root.isObject()) {
+        root = Json::Value(Json::objectValue);
+        root["m_saveIdx"] = 7;
+    }
+    static const char* const kFields[] = {"m_win", "m_lose", "m_draw", "file_version", "m_saveIdx"};
+    for (int i = 0; i < edits; ++i) {
+        const uint8_t field = in.u8();
+        if (field % 6 < 5) {
+            root[kFields[field % 6]] = in.number();
+            continue;
+        }
+        // An app datum (main code, sub code, value), added to the list and its count.
+        Json::Value entry(Json::objectValue);
+        entry["m"] = in.u8() % 4;
+        entry["s"] = in.u8() % 16;
+        entry["v"] = in.number();
+        if (!root["appdatalist"].isArray()) root["appdatalist"] = Json::Value(Json::arrayValue);
+        root["appdatalist"].append(entry);
+        root["appdatacnt"] = root["appdatalist"].size();
+    }
+    return Json::FastWriter().write(root);
+}
 
 void writeSave(const std::string& name, std::string text) {
     if (text.empty()) return;
@@ -54,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t game = in.u8();
     const scenefuzz::Selection sel = scenefuzz::readSelection(in, game & 1);
     Saves saves;
-    saves.mahjong = in.text();
-    saves.shisen = in.text();
+    saves.mahjong = progressText(in);
+    saves.shisen = progressText(in);
     saves.users = in.text();
     scenefuzz::Session s(placeSaves, &saves);
 

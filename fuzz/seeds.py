@@ -176,7 +176,12 @@ USERS = json.dumps({"SVIFODT_USERCNT": 1, "appdatacnt": 2, "appdatalist": [{"m":
 
 def savegame():
     # game byte (bit 0 Shisen-sho, bits 1-2 end: 1 won, 2 lost, 3 stopped), selection, stage, three texts, steps
-    def files(mh, ss="", users=""): return text(mh) + text(ss) + text(users)
+    def files(mh, ss="", users=""): return text(mh) + b"\x00" + text(ss) + b"\x00" + text(users)
+
+    def edit(field, value): return bytes([["m_win", "m_lose", "m_draw", "file_version", "m_saveIdx"].index(field)]) + \
+        number(value)
+
+    def app(m, s, v): return b"\x05" + bytes([m, s]) + number(v)
     write("savegame", "mh_stage_won", b"\x02\x00\x01" + files(save(full=True), save(full=True), USERS) + wait(200) +
           taps(5))
     write("savegame", "mh_stage_lost", b"\x04\x00\x03" + files(save(win=7, lose=9)) + wait(200))
@@ -190,6 +195,13 @@ def savegame():
     write("savegame", "ss_versus_computer_won", b"\x03\x09\x00" + files("", save(win=5, extra=[(0, 2, 1)])) +
           wait(300))
     write("savegame", "no_files", b"\x02\x00\x00" + files("", "", "") + wait(100))
+    # Progress made of edits: a text and fields set over it.
+    write("savegame", "mh_versus_edits", b"\x02\x09\x00" + text(save()) + b"\x02" + edit("m_win", 20) +
+          edit("m_lose", 3) + text("") + b"\x00" + text("") + wait(300))
+    write("savegame", "ss_stage_edits", b"\x03\x00\x05" + text("") + b"\x00" + text(save()) + b"\x02" +
+          app(0, 2, 5) + app(0, 1, 20) + text("") + wait(200))
+    write("savegame", "mh_stage_edits", b"\x04\x00\x02" + text("{}") + b"\x03" + edit("m_saveIdx", 9) +
+          app(0, 1, 7) + app(0, 3, 2) + text("") + b"\x00" + text("") + wait(200))
 
 
 # ---- dictionaries
