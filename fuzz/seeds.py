@@ -90,6 +90,12 @@ def scenes():
     write("scenes", "mh_versus_host", b"\x00\x05\x00" + MATCH + wait(70) + msg("mg_int_a", map1=3) + wait(300) +
           taps(10) + turn(2, 1, 3, 7, 16, 0) + room("oppout") + wait(60) + taps(2))
     write("scenes", "mh_versus_computer", b"\x00\x09\x00" + wait(400) + taps(20) + wait(900) + taps(3))
+    # Turn texts as the transport makes them from a record, sent as texts.
+    def turn_text(cn, cd, l1, c1, r1): return msg("mg_trnd", cn=cn, cd=cd, l1=l1, c1=c1, r1=r1)
+    write("scenes", "mh_versus_turn_texts", b"\x00" + guest + MATCH + msg("mg_int", map1=2) + wait(300) +
+          turn_text(143, 0, 1, 5, 7) + turn_text(144, 1, 1, 5, 7) + turn_text(142, 2, 0, 16, 16) + wait(30))
+    write("scenes", "ss_versus_turn_texts", b"\x01" + guest + MATCH + msg("mg_int", map1=3) + wait(300) +
+          turn_text(99, 0, 0, 3, 4) + turn_text(100, 1, 0, 3, 4) + turn_text(98, 2, 0, 20, 10) + wait(30))
     write("scenes", "mh_versus_errors", b"\x00" + guest + MATCH + msg("mg_int", map1=1) + wait(300) +
           error("%n%s|x") + wait(30) + taps(2) + msg("mg_pas") + msg("mg_res") + msg("mg_gvup") +
           msg("mg_tmovr") + room("disconroom") + wait(60) + taps(3))
