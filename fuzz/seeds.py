@@ -239,8 +239,14 @@ def dictionaries():
              b'"appdatacnt":', b'"appdatalist":', b'"levelStageDataList":', b'"levelStageDataListCnt":',
              b'"m_saveIdx":', b'"file_version":', b'"m_savenameon":true', b'"zerotime":', b'"daychtm":',
              b'{"m":0,"s":2,"v":', b'{"m":0,"s":1,"v":', b'"SVIFODT_USERCNT":']
-    write_dict("savegame", "Words of the progress files and numbers at the edges of their fields",
-               [("num_%d" % i, n) for i, n in enumerate(NUMBERS)] + [("word_%d" % i, w) for i, w in enumerate(words)])
+    fields = ["m_win", "m_lose", "m_draw", "file_version", "m_saveIdx"]
+    edits = [("%s_%d" % (f, e), bytes([i]) + v) for i, f in enumerate(fields) for e, v in enumerate(EDGES)]
+    edits += [("app_%d_%d_%d" % (m, sub, e), bytes([5, m, sub]) + v) for m in range(4) for sub in range(16)
+              for e, v in enumerate(EDGES)]
+    write_dict("savegame", "Words of the progress files, numbers at the edges of their fields, and each edit of "
+               "the target's progress input with its number at an edge",
+               [("num_%d" % i, n) for i, n in enumerate(NUMBERS)] + [("word_%d" % i, w) for i, w in enumerate(words)] +
+               edits)
 
 
 if __name__ == "__main__":
