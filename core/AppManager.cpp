@@ -11,6 +11,7 @@
 #include "core/SaveData.h"
 #include "core/SaveData_mh.h"
 #include "core/SaveInfoData_mh.h"
+#include "core/SaveJson.h"
 #include "core/VarList_mh.h"
 #include "engine/AudioPlayer.h"
 #include "engine/Clock.h"
@@ -361,7 +362,8 @@ void AppManager::onReward(int amount) {
     if (m_rewardListener)
         m_rewardListener->onReward(amount);
     else
-        m_pendingReward += amount;
+        // The amounts come from the Java side: the sum stops at the int range.
+        m_pendingReward = saturateInt32(static_cast<long long>(m_pendingReward) + amount);
 }
 
 void AppManager::addTnPlayGameListener(TnPlayGameListener* listener) {
