@@ -358,10 +358,13 @@ public:
     static const char* const s_menuSheets[6][2];
     static const char* const s_playSheets[4][2];
 
+    // The record count of a stage file as the start-up takes it (0 for a file its record
+    // loaders would not read).
+    static int stageRecordCount(const char* file);
+
 private:
     AppManager();
     bool init();
-    static int stageRecordCount(const char* file);
     std::unordered_map<std::string, std::string> m_stringTexts;  // texts handed out by getstringData
     // The board engines reach the manager through these while it lives.
     CoreGameServices_mh* m_boardServices_mh = nullptr;
