@@ -369,5 +369,10 @@ private:
     // The board engines reach the manager through these while it lives.
     CoreGameServices_mh* m_boardServices_mh = nullptr;
     CoreGameServices* m_boardServices = nullptr;
+    // Which files the start-up load could read and apply: a first-run path taken for a lost
+    // launch counter leaves those alone.
+    bool m_bSaveInfoLoaded = false;
+    bool m_bSaveDataLoaded_mh = false;
+    bool m_bSaveDataLoaded = false;
     void loadStringFile(const std::string& file);
 };

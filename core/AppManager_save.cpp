@@ -135,7 +135,7 @@ bool AppManager::saveSaveDataInfo() {
 // ---------------------------------------------------------------- start-up load
 
 void AppManager::loadSaveFilesAtStart() {
-    loadSaveDataInfo();
+    loadModel(kInfoFile, m_saveInfoData, &m_bSaveInfoLoaded);
     m_userIndex = static_cast<int>(m_saveInfoData->getAppData(0, 1));
     m_userName = m_saveInfoData->getUserName(m_userIndex);
 
@@ -143,6 +143,8 @@ void AppManager::loadSaveFilesAtStart() {
     bool tookShisen = false;
     loadModel(mahjongFileName(m_userIndex), m_saveData_mh, &tookMahjong);
     loadModel(shisenFileName(), m_saveData, &tookShisen);
+    m_bSaveDataLoaded_mh = tookMahjong;
+    m_bSaveDataLoaded = tookShisen;
 
     // A progress that took no text (missing, empty, unreadable or refused file) starts from
     // the fresh defaults of its own game only; the other game's progress stays as loaded.

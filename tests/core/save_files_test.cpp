@@ -257,6 +257,55 @@ TEST_F(SaveFileTest, GarbageInEveryFileStartsFresh) {
     EXPECT_FALSE(readRaw("scsave.sav").empty());
 }
 
+// A damaged settings file loses the launch counter, and the launch takes the first-run path:
+// it makes a new identity, but the progress of both games and the user list it can read stay,
+// in memory and on disk.
+TEST_F(SaveFileTest, ADamagedSettingsFileKeepsTheProgressOfBothGames) {
+    std::string noise;
+    for (int i = 0; i < 3000; ++i) noise += static_cast<char>((i * 7919 + 13) & 0xFF);
+    const struct {
+        const char* what;
+        int keep;  // bytes of the real file kept; -1: noise instead
+    } cases[] = {{"random bytes", -1}, {"half written", 1}, {"empty", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        firstLaunch();
+        const std::string id = manager->getUUID();
+        manager->m_saveData_mh->setAppData(0, 1, 4321.f);
+        manager->m_saveData_mh->setSingleStageCleared(0, 0, 0, 1);
+        manager->m_saveData_mh->setSingleStageCleared(0, 0, 1, 1);
+        manager->m_saveData_mh->setQuestIndex(0, 0, 2);
+        manager->m_saveData->setSingleStageCleared(0, 0, 0, 1);
+        manager->m_saveData->setSingleStageStarPoint(0, 0, 0, 3);
+        ASSERT_TRUE(manager->saveSaveData());
+        const std::string info = readRaw("tnsi.sav");
+        const std::string settings = readRaw("settings.kvs");
+        ASSERT_FALSE(settings.empty());
+        writeRaw("settings.kvs", c.keep < 0 ? noise : settings.substr(0, settings.size() * c.keep / 2));
+
+        relaunch();
+        EXPECT_EQ(manager->getPlayCnt(), 1);  // the first-run path
+        EXPECT_NE(manager->getUUID(), id);
+        EXPECT_EQ(manager->getUUID().size(), 16u);
+        SaveData_mh mahjongOnDisk;
+        SaveData shisenOnDisk;
+        ASSERT_TRUE(mahjongOnDisk.setData(readText("tnsave0.sav")));
+        ASSERT_TRUE(shisenOnDisk.setData(readText("scsave.sav")));
+        for (SaveData_mh* mh : {manager->m_saveData_mh, &mahjongOnDisk}) {
+            EXPECT_FLOAT_EQ(mh->getAppData(0, 1), 4321.f);
+            EXPECT_EQ(mh->getSingleStageCleared(0, 0, 1), 1);
+            EXPECT_EQ(mh->getQuestIndex(0, 0), 2);
+        }
+        for (SaveData* sc : {manager->m_saveData, &shisenOnDisk}) {
+            EXPECT_EQ(sc->getSingleStageCleared(0, 0, 0), 1);
+            EXPECT_EQ(sc->getSingleStageStarPoint(0, 0, 0), 3);
+        }
+        EXPECT_EQ(readRaw("tnsi.sav"), info);
+        EXPECT_EQ(manager->m_userName, "local");
+        tearDownManager();
+    }
+}
+
 TEST_F(SaveFileTest, OwnerCheckFindsTheUsersOwnFile) {
     firstLaunch();
     // User list: three users, the current one is 0, named "Alice".
