@@ -301,7 +301,13 @@ AppManager::~AppManager() {
     }
     delete m_saveData;
     m_saveData = nullptr;
-    cleanupCache();
+    // The application object ends the manager before the director: nodes of the running scene
+    // may still show cached skeletons, so their data go once the director has dropped it.
+    engine::Director* director = engine::Director::peekInstance();
+    if (director != nullptr && !director->isEnded() && director->getRunningScene() != nullptr)
+        handOverCacheToDirectorEnd();
+    else
+        cleanupCache();
     m_pauseThread._stop();
     m_startThread._stop();
 }

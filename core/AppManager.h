@@ -209,6 +209,8 @@ public:
     engine::Vector<engine::SpriteFrame*> getAnimation(const char* format, int count, int first);
     engine::skel::SkeletonNode* createWithFile(const std::string& json, const std::string& atlas, float scale);
     void cleanupCache();
+    // Leaves the cached skeleton data to be disposed when the director ends, after its scenes.
+    void handOverCacheToDirectorEnd();
     void addDownImgFiles(const char* name);
     void checkDownImgFiles();
     void removeDownImgFiles();

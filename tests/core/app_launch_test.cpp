@@ -30,6 +30,7 @@
 #include "engine/FileService.h"
 #include "engine/Image.h"
 #include "engine/KeyValueStore.h"
+#include "engine/Skeleton.h"
 #include "engine/Texture.h"
 #include "engine/View.h"
 #include "foundation/TnLayer.h"
@@ -431,6 +432,34 @@ TEST_F(LaunchTest, ScreenSizeReportsResizeTheViewOnlyWhenTheSizeChanges) {
     app->onScreenSizeChanged(1440, 2560);
     EXPECT_EQ(fresh->getResolutionPolicy(), engine::ResolutionPolicy::EXACT_FIT);
     EXPECT_FLOAT_EQ(fresh->getDesignResolution().height, 1280.f);
+}
+
+// The end of a run as the host makes it: the application object goes, then the frame in which
+// the director ends. Skeleton nodes of the running scene are still shown when the manager goes;
+// their data are disposed only after the scene, so nothing reports data disposed under a node.
+TEST_F(LaunchTest, TheEndOfARunDisposesSkeletonDataOnlyAfterTheRunningScene) {
+    makeWorld();
+    ASSERT_EQ(launch(), 0);
+    world->step();
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    ASSERT_NE(scene, nullptr);
+    for (const char* name : {"spine/mahjong", "spine/ui"}) {
+        engine::skel::SkeletonNode* node =
+            manager()->createWithFile(std::string(name) + ".json", std::string(name) + ".atlas", 1.f);
+        ASSERT_NE(node, nullptr) << name;
+        scene->addChild(node);
+        ASSERT_TRUE(node->isInUse());
+    }
+    world->step(2);
+    engine::clearDiagnostics();
+
+    native_exit();
+    EXPECT_EQ(manager(), nullptr);
+    engine::Director* d = engine::Director::getInstance();
+    ASSERT_TRUE(d->isEndRequested());
+    d->mainLoop(1.f / 60.f);
+    EXPECT_TRUE(d->isEnded());
+    EXPECT_TRUE(world->diagnostics("skeleton").empty()) << world->diagnosticsText();
 }
 
 TEST_F(LaunchTest, TheHolderReplacesAndDestroysTheApplicationObject) {
