@@ -33,6 +33,10 @@ class SkeletonNode;
 }  // namespace skel
 }  // namespace engine
 
+namespace Json {
+class Value;
+}
+
 namespace http {
 class Client;
 class Response;
@@ -231,6 +235,12 @@ public:
     static void decBytes(char* buffer, int length);
     static std::string hexStr2(const unsigned char* bytes, int count);
     static unsigned char* decodeHexString(const char* text);  // delete[] the result
+    // The ciphered variant of a save text (no save goes through it): the styled text of the
+    // value under SEED-CBC with the configured key and a zero vector, as base64; "" when the
+    // text is longer than the cipher takes.
+    std::string makeJsonData(const Json::Value& value);
+    // Its inverse: "" for a text that is not base64 of such a cipher of a JSON text.
+    std::string decriptJsonData(const std::string& text);
     // The start-up load of the manager's initialisation (user list, progress, owner check).
     void loadSaveFilesAtStart();
     // Owner check: at most this many users' files are searched.

@@ -9,6 +9,7 @@
 #include "board/GameServices.h"
 #include "board/GameServices_mh.h"
 #include "foundation/FileIO.h"
+#include "foundation/base64.h"
 #include "savedata_fixture.h"
 
 namespace {
@@ -304,6 +305,68 @@ TEST_F(SaveFileTest, ADamagedSettingsFileKeepsTheProgressOfBothGames) {
         EXPECT_EQ(manager->m_userName, "local");
         tearDownManager();
     }
+}
+
+// The ciphered variant of a save text: SEED-CBC under the configured key, base64 out and in.
+TEST_F(SaveFileTest, CipheredSaveTextRoundTripsAndRefusesWhatDoesNotFit) {
+    // A progress of 200 stages (the stage count is the manager's).
+    start();
+    manager->m_stageCount_mh = 200;
+    SaveData_mh progress;
+    progress.setSaveIdx(12);
+    progress.setWin(7);
+    for (int s = 0; s < 200; ++s) progress.setSingleStageCleared(0, 0, s, 1);
+    Json::Value value = parse(progress.toJsonStr());
+    ASSERT_TRUE(value.isObject());
+    const std::string styled = Json::StyledWriter().write(value);
+    ASSERT_GT(styled.size(), 2000u);
+    ASSERT_LT(styled.size(), 10240u);
+
+    const std::string cipher = manager->makeJsonData(value);
+    ASSERT_FALSE(cipher.empty());
+    EXPECT_EQ(cipher.find(styled.substr(0, 8)), std::string::npos);
+    EXPECT_EQ(base64_decode(cipher).size(), (styled.size() / 16 + 1) * 16);
+    EXPECT_EQ(manager->decriptJsonData(cipher), styled);
+    SaveData_mh back;
+    ASSERT_TRUE(back.setData(manager->decriptJsonData(cipher)));
+    EXPECT_EQ(back.getWin(), 7);
+    EXPECT_EQ(back.getSingleStageCleared(0, 0, 199), 1);
+
+    // Another key reads nothing from it.
+    ASSERT_TRUE(applyCoreConfigJson("{\"seedKey\": \"9999888877776666\"}"));
+    EXPECT_EQ(manager->decriptJsonData(cipher), "");
+    resetCoreConfig();
+
+    // The largest text the cipher takes, and one byte more.
+    Json::Value sized(Json::objectValue);
+    sized["t"] = std::string(10239 - 16, 'x');  // styled: the braces, the name and three line breaks
+    ASSERT_EQ(Json::StyledWriter().write(sized).size(), 10239u);
+    EXPECT_EQ(manager->decriptJsonData(manager->makeJsonData(sized)), Json::StyledWriter().write(sized));
+    sized["t"] = std::string(10239 - 15, 'x');
+    EXPECT_EQ(manager->makeJsonData(sized), "");
+    // A text decoding to more than the 102,400-byte buffer.
+    EXPECT_EQ(manager->decriptJsonData(std::string(136536, 'A')), "");
+
+    // Damaged base64 or cipher text: an empty result, never garbage.
+    auto flip = [&cipher](size_t at) {
+        std::string bytes = base64_decode(cipher);
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x20);
+        return base64_encode(reinterpret_cast<const unsigned char*>(bytes.data()),
+                             static_cast<unsigned>(bytes.size()));
+    };
+    const size_t cipherSize = base64_decode(cipher).size();
+    std::string badChar = cipher;
+    badChar[cipher.size() / 2] = '!';
+    const std::pair<const char*, std::string> damaged[] = {
+        {"empty", ""},
+        {"not base64", badChar},
+        {"cut short", cipher.substr(0, cipher.size() - 8)},
+        {"first block", flip(3)},
+        {"middle block", flip(cipherSize / 2)},
+        {"last block", flip(cipherSize - 5)},
+        {"padding", flip(cipherSize - 1)},
+    };
+    for (const auto& d : damaged) EXPECT_EQ(manager->decriptJsonData(d.second), "") << d.first;
 }
 
 TEST_F(SaveFileTest, OwnerCheckFindsTheUsersOwnFile) {
