@@ -1,6 +1,7 @@
 // Values the build (or the host's configuration) sets rather than the source: the byte key
 // of the downloaded-image list, the scramble key of the save files, the SEED key of the
-// ciphered save text, the four words of the packed-texture key and the maker's web addresses. The defaults come from core/settings.cmake.
+// ciphered save text, the four words of the packed-texture key and the maker's web addresses.
+// The defaults come from core/settings.cmake.
 #pragma once
 
 #include <cstdint>
