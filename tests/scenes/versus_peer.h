@@ -40,6 +40,27 @@ inline Json::Value msg(const char* cmd) {
     return m;
 }
 
+// Services the peer (if any) and steps the world only while a game message waits in the
+// manager's queue, so that simulated time moves little while the network is waited for.
+inline bool pumpWhileQueued(testkit::World* world, rtstandin::ScriptedPeer* peer, const std::function<bool()>& cond,
+                            double wallSeconds = 10.0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (peer) peer->service();
+        if (cond()) return true;
+        bool queued;
+        {
+            std::lock_guard<std::mutex> lock(AppManager::msglock);
+            queued = !AppManager::s_tnPlayGameMessageArr.empty();
+        }
+        if (queued)
+            world->step(1);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return cond();
+}
+
 class VersusPeer {
 public:
     // Before the manager starts its first match.
@@ -76,21 +97,7 @@ public:
     // Services the peer and steps the world only while a game message waits in the manager's
     // queue, so that simulated time moves little while the network is waited for.
     bool pump(testkit::World* world, const std::function<bool()>& cond, double wallSeconds = 10.0) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
-        while (std::chrono::steady_clock::now() < end) {
-            if (peer) peer->service();
-            if (cond()) return true;
-            bool queued;
-            {
-                std::lock_guard<std::mutex> lock(AppManager::msglock);
-                queued = !AppManager::s_tnPlayGameMessageArr.empty();
-            }
-            if (queued)
-                world->step(1);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return cond();
+        return pumpWhileQueued(world, peer.get(), cond, wallSeconds);
     }
 
     // Services the peer without stepping the world (simulated time stands still).
