@@ -18,6 +18,7 @@
 
 #include "bridge/BridgeConfig.h"
 #include "bridge/PhotonManager.h"
+#include "bridge/TnPlayGameMessage.h"
 #include "core/AppManager.h"
 #include "realtime/Standin.h"
 #include "testkit/World.h"
@@ -132,6 +133,15 @@ public:
         return out;
     }
     int count(const char* cmd) const { return static_cast<int>(sent(cmd).size()); }
+
+    // This device opens a room and the opponent joins it; the device's record has gone out.
+    void matched(testkit::World* world) {
+        tnPlayGameMessage(msg("startmatch"));
+        ASSERT_TRUE(until(world, [&] { return PhotonManager::getInstance()->getLocalPlayerNr() > 0; }));
+        make();
+        ASSERT_TRUE(peer->connectAndJoin());
+        ASSERT_TRUE(until(world, [&] { return peer->inRoom() && count("sendmydata") == 1; }));
+    }
     std::vector<std::vector<uint8_t>> records() const {
         std::vector<std::vector<uint8_t>> out;
         if (!peer) return out;
