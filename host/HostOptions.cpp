@@ -292,7 +292,7 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::str
     if (app.count("--every")) {
         if (o.snapshotsDir.empty()) return fail(error, "--every belongs to --snapshots DIR");
         if (!toSeconds(r.every, o.every) || o.every < 1.0 / 60.0)
-            return fail(error, "--every takes simulated seconds from one frame (1/60) to 10000000, not '" + r.every +
+            return fail(error, "--every takes simulated seconds of at least one frame (1/60) and at most 10000000, not '" + r.every +
                                    "'");
     }
     // A window shows the game as a person sees it: in wall time.
@@ -332,7 +332,7 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::str
                 return fail(error, "--continue takes gold or video, not '" + r.cont + "'");
         }
         if (play->count("--move-every") && (!toSeconds(r.moveEvery, p.moveEvery) || p.moveEvery < 1.0 / 60.0))
-            return fail(error, "--move-every takes simulated seconds from one frame (1/60) to 10000000, not '" +
+            return fail(error, "--move-every takes simulated seconds of at least one frame (1/60) and at most 10000000, not '" +
                                    r.moveEvery + "'");
         p.ai = r.ai;
         if (play->count("--relay") && !parseRelay(r.relay, p.relayHost, p.relayPort))
