@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -104,6 +105,25 @@ bool reachable(const std::string& hostName, int port) {
     }
     freeaddrinfo(found);
     return ok;
+}
+
+// The shown button drawn last whose box holds the design point p, by its name or else its kind
+// and picture ("" when none).
+std::string buttonAt(engine::Node* root, const engine::Vec2& p) {
+    std::string found;
+    std::function<void(engine::Node*)> visit = [&](engine::Node* n) {
+        if (!n->isVisible()) return;
+        const std::string type = n->typeNameForTests();
+        if ((type == "TouchSprite" || type == "SpriteMenuItem" || type == "MenuItem" || type == "TouchTiledSprite") &&
+            n->getWorldBoundingBox().containsPoint(p)) {
+            found = !n->getName().empty() ? n->getName() : type + " tag " + std::to_string(n->getTag());
+            const std::string picture = n->describeForTests();
+            if (n->getName().empty() && !picture.empty()) found += " \"" + picture + "\"";
+        }
+        for (engine::Node* c : n->getChildren()) visit(c);
+    };
+    if (root) visit(root);
+    return found;
 }
 
 // The lock file of a data folder: held (flock) by the host that runs on it, with its process id.
@@ -464,7 +484,10 @@ void Host::applyEvent(const ScriptEvent& e) {
     switch (e.kind) {
         case ScriptEvent::Kind::Tap: {
             const engine::Vec2 p = e.touches.front().second;
-            m_out << head << "tap at (" << p.x << ", " << p.y << ") on " << screenName() << "\n";
+            m_out << head << "tap at (" << p.x << ", " << p.y << ") on " << screenName();
+            const std::string over = buttonAt(engine::Director::getInstance()->getRunningScene(), p);
+            if (!over.empty()) m_out << ", over " << over;
+            m_out << "\n";
             break;
         }
         case ScriptEvent::Kind::Touch: m_out << head << "touch of " << e.touches.size() << " point(s)\n"; break;

@@ -100,7 +100,7 @@ int boot(host::Host& h) {
         if (!now.empty() && now != screen) {
             char at[32];
             std::snprintf(at, sizeof at, "[%7.1f s] ", h.hostTime());
-            std::cout << at << "scene " << now << "\n";
+            std::cout << at << "scene " << now << std::endl;
             screen = now;
         }
         h.progress("running, scene " + screen);
