@@ -482,22 +482,22 @@ TouchSprite* PlayThrough::scrollTo(MenuScene* m, bool mahjong, int index) {
 int PlayThrough::startFromMenu() {
     MenuScene* m = menu();
     const bool mahjong = play.game == PlayGame::Mahjong;
-    AppManager* app = AppManager::peekAppManager();
     if (play.mode == PlayMode::Versus) {
-        if (play.stage != 1) out() << "menu: the board maker draws the versus map; --stage " << play.stage << " not used\n";
+        if (play.stage != 1) out() << "menu: the board maker draws the versus map; --stage " << play.stage
+                                    << " only seeds the deal\n";
         if (!shown(m->m_multiBtn)) return fail("the menu shows no versus button");
         out() << "menu: tapped multiBtn\n";
         tapNode(m->m_multiBtn);
         return kExitOk;
     }
     if (play.mode == PlayMode::Arcade) {
-        if (play.stage != 1) out() << "menu: arcade starts at its first board; --stage " << play.stage << " not used\n";
+        if (play.stage != 1) out() << "menu: arcade starts at its first board; --stage " << play.stage
+                                    << " only seeds the deal\n";
         if (!shown(m->m_arcadeBtn)) return fail("the menu shows no arcade button");
         out() << "menu: tapped arcadeBtn\n";
         tapNode(m->m_arcadeBtn);
         return kExitOk;
     }
-    (void)app;
     if (!showMap(m, mahjong)) return fail("the menu does not show the map of the game");
     TouchSprite* button = scrollTo(m, mahjong, play.stage - 1);
     if (!button) return fail("the map could not be scrolled to stage " + std::to_string(play.stage));
