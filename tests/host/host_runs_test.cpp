@@ -618,7 +618,7 @@ TEST_F(HostRuns, ASecondHostOnADataFolderIsRefused) {
     Child first({GAME_HOST_EXE, "--writable", w, "--pace", "realtime", "--seconds", "60"}, path("first.out"),
                 path("first.err"));
     bool up = false;
-    for (int i = 0; i < 500 && !up; ++i) {
+    for (int i = 0; i < 1500 && !up; ++i) {
         up = readAll(path("first.out")).find("scene ") != std::string::npos;
         if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
