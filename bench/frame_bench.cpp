@@ -1,6 +1,6 @@
 // One whole frame of the game (Director::mainLoop) on the scenes a launch reaches: the logo,
 // the menu, the agreement of a Korean device and both play screens at their largest stage;
-// and the host's picture of one frame.
+// and the host's picture of the menu and of both play screens.
 // Besides Google Benchmark's mean, each run reports the median and the worst frame.
 #include <benchmark/benchmark.h>
 
@@ -94,14 +94,9 @@ void frames(benchmark::State& state, uint64_t from) {
 void BM_Frame_Logo(benchmark::State& state) { frames(state, 2); }
 void BM_Frame_Menu(benchmark::State& state) { frames(state, 600); }
 
-// The host's picture of the menu's frame (what --window and --snapshots add to a frame).
-void BM_Paint_Menu(benchmark::State& state) {
-    Boot& b = boot();
-    if (!b.ok()) {
-        state.SkipWithError("the launch failed");
-        return;
-    }
-    b.runTo(600);
+// Paints the running scene again and again (what --window and --snapshots add to a frame; a
+// window at real pace needs 30 of them a second at 720 x 1280, under 33 ms each).
+void paints(benchmark::State& state, const std::string& label) {
     picture::Painter painter;
     engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
     std::vector<double> micros;
@@ -110,7 +105,18 @@ void BM_Paint_Menu(benchmark::State& state) {
         painter.paint(scene);
         micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     }
-    report(state, micros, b.sceneName());
+    report(state, micros, label);
+}
+
+// The host's picture of the menu's frame.
+void BM_Paint_Menu(benchmark::State& state) {
+    Boot& b = boot();
+    if (!b.ok()) {
+        state.SkipWithError("the launch failed");
+        return;
+    }
+    b.runTo(600);
+    paints(state, b.sceneName());
 }
 
 // The agreement screen a Korean device sees first, run in place of the menu.
@@ -136,28 +142,25 @@ T* runningLayer() {
 }
 
 // A play screen at the last stage of its map, brought by the loading layer from the menu as the
-// menu's stage button does, measured once its game is in play.
+// menu's stage button does, in play; a screen already in play is taken as it is. "" when it is in
+// play, else the reason.
 template <class Scene, class Solver>
-void playFrames(benchmark::State& state, int target) {
+std::string reachPlay(int target, Scene*& scene) {
     Boot& b = boot();
-    if (!b.ok()) {
-        state.SkipWithError("the launch failed");
-        return;
-    }
+    if (!b.ok()) return "the launch failed";
+    scene = runningLayer<Scene>();
+    if (scene && scene->m_solver && scene->m_solver->state == Solver::kPlay) return "";
     b.runTo(600);
     AppManager* app = AppManager::peekAppManager();
     TnLayer* from = runningLayer<TnLayer>();
-    if (!app || !from) {
-        state.SkipWithError("no screen to start the game from");
-        return;
-    }
+    if (!app || !from) return "no screen to start the game from";
     const int stages = target == LOADING_PLAY_MH ? app->m_stageCount_mh : app->m_stageCount;
     Scene::m_gamemode = 0;
     Scene::m_levelIdx = 0;
     Scene::m_stageIdx = stages > 0 ? stages - 1 : 0;
     Scene::m_bMultiAiPlayer = false;
     app->m_loadingLayer->loadScene(from, target);
-    Scene* scene = nullptr;
+    scene = nullptr;
     for (int i = 0; i < 1200; ++i) {
         b.world().step();
         scene = runningLayer<Scene>();
@@ -166,26 +169,56 @@ void playFrames(benchmark::State& state, int target) {
         if (scene && scene->m_solver && scene->m_tutorialLayer && scene->m_tutorialLayer->isVisible() && i % 60 == 59)
             b.world().back();
     }
-    if (!scene || !scene->m_solver || scene->m_solver->state != Solver::kPlay) {
-        state.SkipWithError("the play screen did not reach play");
+    if (!scene || !scene->m_solver || scene->m_solver->state != Solver::kPlay) return "the play screen did not reach play";
+    return "";
+}
+
+template <class Scene>
+std::string playLabel(Scene* scene) {
+    return boot().sceneName() + " stage " + std::to_string(Scene::m_stageIdx + 1) + ", " +
+           std::to_string(scene->m_solver->remaining) + " tiles";
+}
+
+template <class Scene, class Solver>
+void playFrames(benchmark::State& state, int target) {
+    Scene* scene = nullptr;
+    const std::string why = reachPlay<Scene, Solver>(target, scene);
+    if (!why.empty()) {
+        state.SkipWithError(why.c_str());
         return;
     }
     frames(state, 0);
-    state.SetLabel(b.sceneName() + " stage " + std::to_string(Scene::m_stageIdx + 1) + ", " +
-                   std::to_string(scene->m_solver->remaining) + " tiles");
+    state.SetLabel(playLabel(scene));
+}
+
+template <class Scene, class Solver>
+void playPaints(benchmark::State& state, int target) {
+    Scene* scene = nullptr;
+    const std::string why = reachPlay<Scene, Solver>(target, scene);
+    if (!why.empty()) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    paints(state, playLabel(scene));
 }
 
 void BM_Frame_Play_Mahjong(benchmark::State& state) {
     playFrames<PlayScene_mh, StageSolver_mh>(state, LOADING_PLAY_MH);
 }
+void BM_Paint_Play_Mahjong(benchmark::State& state) {
+    playPaints<PlayScene_mh, StageSolver_mh>(state, LOADING_PLAY_MH);
+}
 void BM_Frame_Play_Shisen(benchmark::State& state) { playFrames<PlayScene, StageSolver>(state, LOADING_PLAY); }
+void BM_Paint_Play_Shisen(benchmark::State& state) { playPaints<PlayScene, StageSolver>(state, LOADING_PLAY); }
 
 // The logo stays about 3.5 s (210 frames); the other scenes hold still.
 BENCHMARK(BM_Frame_Logo)->Iterations(180)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame_Menu)->Iterations(600)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Paint_Menu)->Iterations(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame_Play_Mahjong)->Iterations(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Paint_Play_Mahjong)->Iterations(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame_Play_Shisen)->Iterations(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Paint_Play_Shisen)->Iterations(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame_Agreement)->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "board/StageData.h"
 #include "board/StageRecord.h"
 #include "board/StageSolverAI.h"
+#include "board/SaturatingCount.h"
 #include "board/SolverLists.h"
 #include "engine/engine.h"
 #include "engine/Skeleton.h"
@@ -870,7 +871,7 @@ void StageSolver::bookkeeping() {
     }
     if (m == kModeVersus) {
         if (win && !draw) {
-            sv->setWin(sv->getWin() + 1);
+            sv->setWin(addSaturated(sv->getWin(), 1));
             sv->addMyInfoWin(1);
             sv->saveSaveData();
             if (scene) {
@@ -879,7 +880,7 @@ void StageSolver::bookkeeping() {
                 scene->sendMultiWinProgressAchievement();
             }
         } else {
-            sv->setLose(sv->getLose() + 1);
+            sv->setLose(addSaturated(sv->getLose(), 1));
             sv->addMyInfoLose(1);
             sv->saveSaveData();
         }

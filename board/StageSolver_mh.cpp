@@ -12,6 +12,7 @@
 #include "board/StageData_mh.h"
 #include "board/StageRecord.h"
 #include "board/StageSolverAI_mh.h"
+#include "board/SaturatingCount.h"
 #include "board/SolverLists.h"
 #include "engine/engine.h"
 #include "engine/Skeleton.h"
@@ -674,6 +675,7 @@ void StageSolver_mh::readyGame() { changeState(kReady); }
 void StageSolver_mh::startGame() {
     if (!hasLayout()) return;  // nothing was dealt: such a game is never played or booked
     isRunning = true;
+    playStarted = true;
     changeState(kPlay);
 }
 
@@ -748,7 +750,7 @@ void StageSolver_mh::resetGame() {
     }
     aiActive = false;
     aiPace = 0.0f;
-    m_bResultSet = isWin = secondResult = isRunning = isEnded = endMarked = false;
+    m_bResultSet = isWin = secondResult = isRunning = isEnded = endMarked = playStarted = false;
     m_bOppGaveUp = m_bMyRetry = m_bOppRetry = sceneFlag4 = false;
     score = 0;
     newBest = false;
@@ -953,14 +955,14 @@ void StageSolver_mh::enterBookkeeping() {
         s->saveSaveData();
     } else if (mode == kModeVersus) {
         if (isWin) {
-            s->setWin(s->getWin() + 1);
+            s->setWin(addSaturated(s->getWin(), 1));
             s->addMyInfoWin(1);
             s->saveSaveData();
             scene->sendLeaderBoardScore_MultiWin();
             scene->sendMultiAchievement();
             scene->sendMultiWinProgressAchievement();
         } else {
-            s->setLose(s->getLose() + 1);
+            s->setLose(addSaturated(s->getLose(), 1));
             s->addMyInfoLose(1);
             s->saveSaveData();
         }

@@ -70,6 +70,8 @@ public:
     bool isRunning;
     bool isEnded;
     bool endMarked;
+    // The game reached play (startGame); a count-down stopped before it did never ran.
+    bool playStarted = false;
     bool m_bOppGaveUp;
     bool m_bMyRetry;
     bool m_bOppRetry;

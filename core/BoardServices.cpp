@@ -3,6 +3,7 @@
 #include "core/AppManager.h"
 #include "core/PlayerDataInfo.h"
 #include "core/SaveDataBase.h"
+#include "core/SaveJson.h"
 
 // ---------------------------------------------------------------- both games
 
@@ -29,11 +30,11 @@ void CoreServicesBase<S>::setReviewPlayCnt(int n) {
 }
 template <class S>
 void CoreServicesBase<S>::addMyInfoWin(int n) {
-    if (m->m_myInfo) m->m_myInfo->m_win += n;
+    if (m->m_myInfo) m->m_myInfo->m_win = saturateInt32(static_cast<long long>(m->m_myInfo->m_win) + n);
 }
 template <class S>
 void CoreServicesBase<S>::addMyInfoLose(int n) {
-    if (m->m_myInfo) m->m_myInfo->m_lose += n;
+    if (m->m_myInfo) m->m_myInfo->m_lose = saturateInt32(static_cast<long long>(m->m_myInfo->m_lose) + n);
 }
 template <class S>
 void CoreServicesBase<S>::sendMyWinLose() {

@@ -367,7 +367,8 @@ int Host::finishRun(int code) {
         if (writeSnapshot(m_options.snapshot)) m_err << "game_host: snapshot written to " << m_options.snapshot << "\n";
     }
     if (m_window) {
-        m_err << "game_host: window showed " << m_window->framesShown() << " frames\n";
+        m_err << "game_host: window showed " << m_window->framesShown() << " frames (" << m_window->pacer().skipped()
+              << " skipped to keep pace)\n";
         m_window.reset();
     }
     if (!m_options.snapshotsDir.empty())
@@ -383,7 +384,8 @@ void Host::pictures() {
         std::snprintf(name, sizeof(name), "shot-%06d.png", m_seriesShots + 1);
         if (writeSnapshot((fs::path(m_options.snapshotsDir) / name).string())) ++m_seriesShots;
     }
-    if (m_window) {
+    // The window's picture only when the display can show it and the game is not behind.
+    if (m_window && m_window->pacer().paintDue(m_hostTime, (wallMicros() - m_wallStartMicros) / 1e6)) {
         painter().paint(engine::Director::getInstance()->getRunningScene());
         m_window->show(painter().canvas());
     }
@@ -427,9 +429,9 @@ void Host::frame() {
     m_hostTime += m_dt;
     pictures();
     if (m_options.pace == Pace::Realtime) {
-        const int64_t due = m_wallStartMicros + static_cast<int64_t>(m_hostTime * 1e6);
-        const int64_t now = wallMicros();
-        if (due > now) std::this_thread::sleep_for(std::chrono::microseconds(due - now));
+        // Ahead of wall time: wait; behind: the next frames follow at once until they catch up.
+        const double wait = FramePacer::waitAfter(m_hostTime, (wallMicros() - m_wallStartMicros) / 1e6);
+        if (wait > 0.0) std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(wait * 1e6)));
     }
     if (!m_dumped && m_options.dumpTreeAt >= 0.0 && m_hostTime + 1e-6 >= m_options.dumpTreeAt) {
         m_dumped = true;

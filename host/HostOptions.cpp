@@ -71,7 +71,7 @@ namespace {
 // reason that names the option and the forms it takes.
 struct RawOptions {
     std::string assets, writable, frame, profile, javaConfig, httpAllow, config, realtime, seconds, pace, script,
-        dumpTree, snapshot, snapshots, every;
+        dumpTree, snapshot, snapshots, every, until;
     bool help = false, version = false, verbose = false, window = false;
     // play
     std::string game, mode, stage, relay, cont, moveEvery;
@@ -138,7 +138,8 @@ void declare(CLI::App& app, CLI::App*& play, RawOptions& r) {
     app.add_option("--config", r.config, "the game's settings (JSON object)")->type_name("FILE");
     app.add_option("--realtime", r.realtime, "realtime service (default unset)")->type_name("tcp://127.0.0.1:PORT");
     app.add_option("--seconds", r.seconds,
-                   "simulated run length, above 0 and at most 10000000\n(default: boot 60, play a cap of 900)")
+                   "simulated run length, above 0 and at most 10000000\n(default: boot 60, a boot in a --window "
+                   "until it is closed,\nplay a cap of 900)")
         ->type_name("S");
     app.add_option("--pace", r.pace, "frames back to back (fast, default) or in wall time")->type_name("realtime|fast");
     app.add_option("--script", r.script, "timed input events, JSON lines {\"t\": s, ...}")->type_name("FILE");
@@ -151,6 +152,10 @@ void declare(CLI::App& app, CLI::App*& play, RawOptions& r) {
         ->type_name("SECONDS");
     app.add_flag("--window", r.window,
                  "show the screen in a window at real pace: the mouse touches,\nEscape is the back key");
+    app.add_option("--until", r.until,
+                   "play: end the run on the result screen, once it is read (the\nmenu button not tapped; "
+                   "the --snapshot shows the result)")
+        ->type_name("result");
     app.add_flag("--verbose", r.verbose, "echo the engine's log to stderr");
 
     play = app.add_subcommand("play", "play one game headless, moves by the engine's hint tapped on the tiles");
@@ -295,6 +300,8 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::str
             return fail(error, "--every takes simulated seconds of at least one frame (1/60) and at most 10000000, not '" + r.every +
                                    "'");
     }
+    o.untilResult = app.count("--until") > 0;
+    if (o.untilResult && r.until != "result") return fail(error, "--until takes result, not '" + r.until + "'");
     // A window shows the game as a person sees it: in wall time.
     if (o.window) o.pace = Pace::Realtime;
 
@@ -339,6 +346,7 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::str
             return fail(error, "--relay takes 127.0.0.1:PORT, not '" + r.relay + "'");
     }
     const bool relay = !p.relayHost.empty();
+    if (!o.play && o.untilResult) return fail(error, "--until result belongs to a play run");
     if (!o.play) return true;
     if (p.game == PlayGame::Shisen && p.mode != PlayMode::Stage)
         return fail(error, std::string("the menu starts ") + (p.mode == PlayMode::Arcade ? "the arcade" : "versus") +
@@ -360,6 +368,11 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::str
         return fail(error, "--ai and --relay are for --mode versus");
     }
     return true;
+}
+
+double defaultRunSeconds(const HostOptions& o, double playCap) {
+    if (o.play) return playCap;
+    return o.window ? -1.0 : kBootDefaultSeconds;
 }
 
 std::string defaultWritableDir() {

@@ -71,6 +71,7 @@ struct HostOptions {
     std::string snapshotsDir;  // a picture every `every` simulated seconds
     double every = 1.0;
     bool window = false;       // show the picture in a window, at real pace
+    bool untilResult = false;  // --until result: a play run ends on its result screen
 };
 
 // Reads argv[1..]; false with a one-line reason in `error` on any bad argument.
@@ -78,6 +79,10 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& out, std::s
 std::string usageText();
 std::string playUsageText();
 std::string versionText();
+
+// Simulated length of a run without --seconds (< 0: no limit): a play run's cap, a boot run's
+// kBootDefaultSeconds; a boot in a window runs until the window is closed.
+double defaultRunSeconds(const HostOptions& o, double playCap);
 
 // "$XDG_DATA_HOME/lorentavium2", else "$HOME/.local/share/lorentavium2"; "" when neither is set.
 std::string defaultWritableDir();

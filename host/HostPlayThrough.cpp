@@ -781,6 +781,11 @@ int PlayThrough::run() {
                     if (stageMode) out() << "stars: " << result.stars << "\n";
                     if (shown(scene->m_arcadeScoreLabel))
                         out() << "score: " << scene->m_arcadeScoreLabel->getString() << "\n";
+                    if (host.options().untilResult) {
+                        out() << "result screen: the run ends here (--until result)\n";
+                        out().flush();
+                        return kExitOk;
+                    }
                     if (TouchSprite* b = shownButton(r, {"menu", "Menu"})) {
                         out() << "result screen: tapped " << b->getName() << "\n";
                         tapNode(b);
@@ -864,6 +869,13 @@ int runPlay(Host& host, const PlayOptions& play, const GameEntry& entry, PlayRes
     PlayThrough p(host, play, result);
     int code = play.game == PlayGame::Mahjong ? p.run<MahjongGame>() : p.run<ShisenGame>();
     code = host.finishRun(code);
+    // A run that ended on the result screen: the play screen goes while the game still runs,
+    // as it does when the menu replaces it.
+    if (host.options().untilResult && code == kExitOk) {
+        engine::Director* d = engine::Director::getInstance();
+        d->replaceScene(engine::Scene::create());
+        for (int i = 0; i < 2; ++i) d->mainLoop(host.frameDt());
+    }
     entry.stop();
     host.tearDown();
     return code;

@@ -16,17 +16,65 @@ SDL_Renderer* ren(void* p) { return static_cast<SDL_Renderer*>(p); }
 SDL_Texture* tex(void* p) { return static_cast<SDL_Texture*>(p); }
 }  // namespace
 
+FramePacer::FramePacer(double displayInterval, double longestGap) : m_longestGap(longestGap) {
+    setDisplayInterval(displayInterval);
+}
+
+void FramePacer::setDisplayInterval(double seconds) { m_interval = seconds > 0.0 ? seconds : 1.0 / 60.0; }
+
+bool FramePacer::paintDue(double gameTime, double wallTime) {
+    const long long slot = static_cast<long long>(std::floor(wallTime / m_interval));
+    bool due = slot > m_lastSlot;
+    // Behind by more than a displayed frame: the frames catch up first.
+    if (due && m_painted > 0 && wallTime > gameTime + m_interval && wallTime - m_lastPaint < m_longestGap) due = false;
+    if (!due) {
+        ++m_skipped;
+        return false;
+    }
+    m_lastSlot = slot;
+    m_lastPaint = wallTime;
+    ++m_painted;
+    return true;
+}
+
+double FramePacer::waitAfter(double gameTime, double wallTime) {
+    return gameTime > wallTime ? gameTime - wallTime : 0.0;
+}
+
 Window::Window() = default;
 
 Window::~Window() { close(); }
 
 bool Window::open(const std::string& title, float scale, std::string& error) {
     close();
+    // A driver named by the user is taken as it is; otherwise the window needs a display.
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const bool driverAsked = asked && *asked;
+    const std::string noDisplay =
+        "no display was found (DISPLAY and WAYLAND_DISPLAY are not set or cannot be reached); "
+        "SDL_VIDEODRIVER=offscreen runs the window without one";
+    auto set = [](const char* name) {
+        const char* v = SDL_getenv(name);
+        return v && *v;
+    };
+    if (!driverAsked && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+        error = noDisplay;
+        return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("cannot start the video system: ") + SDL_GetError();
+        error = driverAsked ? std::string("cannot start the video system: ") + SDL_GetError() : noDisplay;
         return false;
     }
     m_sdlStarted = true;
+    if (!driverAsked) {
+        const char* d = SDL_GetCurrentVideoDriver();
+        const std::string got = d ? d : "";
+        if (got == "offscreen" || got == "dummy") {
+            error = noDisplay;
+            close();
+            return false;
+        }
+    }
     if (!(scale > 0.f)) {
         // The largest of a few sizes whose height fits the display.
         scale = 0.5f;
@@ -61,6 +109,7 @@ bool Window::open(const std::string& title, float scale, std::string& error) {
         return false;
     }
     m_renderer = r;
+    m_pacer.setDisplayInterval(displayInterval());
     return true;
 }
 
@@ -89,6 +138,16 @@ int Window::height() const {
     int w = 0, h = 0;
     if (m_window) SDL_GetWindowSize(win(m_window), &w, &h);
     return h;
+}
+
+double Window::displayInterval() const {
+    SDL_DisplayMode mode;
+    if (m_window) {
+        const int index = SDL_GetWindowDisplayIndex(win(m_window));
+        if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 && mode.refresh_rate > 0)
+            return 1.0 / mode.refresh_rate;
+    }
+    return 1.0 / 60.0;
 }
 
 engine::Vec2 Window::toDesign(int x, int y) const {

@@ -200,17 +200,4 @@ inline void openGiveUpPopup(TnLayer* screen, SEL_PopLayerFunc yes) {
     screen->addLayer(pop, true, 0);
 }
 
-// The versus pause ran out: the player is told, leaves the match and goes to the menu. Runs on
-// the pause popup, which may be off the stage while the app is in the background.
-template <class Screen>
-void versusPauseExpired(TnLayer* popup, Screen* owner) {
-    AppManager* app = AppManager::peekAppManager();
-    if (app) toast(app->getstringDataStr("pausegametimeerror").c_str());
-    Json::Value leave(Json::objectValue);
-    leave["cmd"] = "leavematch";
-    tnPlayGameMessage(leave);
-    if (owner) owner->setTouchSwitch(false);
-    if (app && app->m_loadingLayer) app->m_loadingLayer->loadScene(popup, LOADING_MENU);
-}
-
 }  // namespace playscreen

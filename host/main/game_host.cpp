@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
         std::cout << host::versionText();
         return host::kExitOk;
     }
-    if (options.seconds < 0) options.seconds = options.play ? host::kPlayDefaultSeconds : host::kBootDefaultSeconds;
+    if (options.seconds < 0) options.seconds = host::defaultRunSeconds(options, host::kPlayDefaultSeconds);
     host::installInterruptHandler();
 
     host::Host h(options, std::cout, std::cerr);

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -59,8 +58,8 @@ std::string findSystemFont() {
 
 namespace {
 
-// Where a quad takes its colours from: u, v in [0, 1) across the quad, v from the bottom.
-using Sampler = std::function<Color4B(float u, float v)>;
+// A quad takes its colours from a sampler: Color4B(float u, float v), u and v in [0, 1) across
+// the quad, v from the bottom.
 
 enum class Blend { Over, Add, Replace };
 
@@ -258,7 +257,7 @@ struct Painter::Impl {
 
     // ---- the quad every drawable comes down to
 
-    void blendPixel(uint8_t* px, Color4B c, Blend mode) {
+    static void blendPixel(uint8_t* px, Color4B c, Blend mode) {
         if (mode == Blend::Replace) {
             px[0] = c.r;
             px[1] = c.g;
@@ -278,49 +277,183 @@ struct Painter::Impl {
         px[2] = static_cast<uint8_t>((c.b * a + px[2] * (255 - a) + 127) / 255);
     }
 
-    // Fills `local` (node space) under `world`; each covered pixel (by its centre) takes the
-    // sampler's colour times the tint.
-    void quad(const AffineTransform& world, const Rect& local, const Sampler& sample, Color4B tint, Blend mode) {
-        if (!(local.size.width > 0.f) || !(local.size.height > 0.f) || tint.a == 0) return;
+    // The pixels `local` (node space) covers under `world`, by their centres: the canvas box,
+    // the inverse transform and the quad's own corner and size. False when nothing is covered.
+    struct Cover {
+        int x0, x1, y0, y1;
+        AffineTransform inv;
+        float lx0, ly0, iw, ih;
+    };
+    bool cover(const AffineTransform& world, const Rect& local, Cover& q) const {
+        if (!(local.size.width > 0.f) || !(local.size.height > 0.f)) return false;
         const float det = world.a * world.d - world.b * world.c;
-        if (!std::isfinite(det) || std::fabs(det) < 1e-9f) return;
+        if (!std::isfinite(det) || std::fabs(det) < 1e-9f) return false;
         const Rect box = world.apply(local);
         if (!std::isfinite(box.getMinX()) || !std::isfinite(box.getMaxX()) || !std::isfinite(box.getMinY()) ||
             !std::isfinite(box.getMaxY()))
-            return;
+            return false;
         const int W = canvas.width, H = canvas.height;
         auto low = [](float edge, int limit) {
             const float v = std::ceil(edge - 0.5f);
             return v <= 0.f ? 0 : (v >= float(limit) ? limit : static_cast<int>(v));
         };
-        const int x0 = low(box.getMinX(), W), x1 = low(box.getMaxX(), W);
-        const int y0 = low(box.getMinY(), H), y1 = low(box.getMaxY(), H);
-        if (x0 >= x1 || y0 >= y1) return;
-        const AffineTransform inv = world.inverted();
-        const float lx0 = local.getMinX(), ly0 = local.getMinY();
-        const float iw = 1.f / local.size.width, ih = 1.f / local.size.height;
-        for (int y = y0; y < y1; ++y) {
+        q.x0 = low(box.getMinX(), W);
+        q.x1 = low(box.getMaxX(), W);
+        q.y0 = low(box.getMinY(), H);
+        q.y1 = low(box.getMaxY(), H);
+        if (q.x0 >= q.x1 || q.y0 >= q.y1) return false;
+        q.inv = world.inverted();
+        q.lx0 = local.getMinX();
+        q.ly0 = local.getMinY();
+        q.iw = 1.f / local.size.width;
+        q.ih = 1.f / local.size.height;
+        return true;
+    }
+
+    static Color4B tinted(Color4B c, Color4B tint) {
+        return Color4B(static_cast<uint8_t>(c.r * tint.r / 255), static_cast<uint8_t>(c.g * tint.g / 255),
+                       static_cast<uint8_t>(c.b * tint.b / 255), static_cast<uint8_t>(c.a * tint.a / 255));
+    }
+
+    // One covered run of a row: n pixels from `row` on, colours from `colour(i)` times the tint.
+    template <Blend M, bool Plain, class Colour>
+    static void span(uint8_t* row, int n, const Colour& colour, Color4B tint) {
+        for (int i = 0; i < n; ++i) {
+            Color4B c = colour(i);
+            if (!Plain) c = tinted(c, tint);
+            uint8_t* px = row + size_t(i) * 4;
+            if (M == Blend::Over && c.a == 255) {
+                px[0] = c.r;
+                px[1] = c.g;
+                px[2] = c.b;
+                continue;
+            }
+            blendPixel(px, c, M);
+        }
+    }
+    template <class Colour>
+    static void spanAny(uint8_t* row, int n, const Colour& colour, Color4B tint, Blend mode) {
+        const bool plain = tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255;
+        switch (mode) {
+            case Blend::Over:
+                return plain ? span<Blend::Over, true>(row, n, colour, tint) : span<Blend::Over, false>(row, n, colour, tint);
+            case Blend::Add:
+                return plain ? span<Blend::Add, true>(row, n, colour, tint) : span<Blend::Add, false>(row, n, colour, tint);
+            case Blend::Replace:
+                return plain ? span<Blend::Replace, true>(row, n, colour, tint)
+                             : span<Blend::Replace, false>(row, n, colour, tint);
+        }
+    }
+
+    // The columns of an upright quad (no rotation or shear) that lie inside it, each with its u:
+    // u follows from the pixel's column alone. Columns inside form one run, [first, last).
+    std::vector<float> colU;
+    void uprightColumns(const Cover& q, int& first, int& last) {
+        colU.clear();
+        first = last = q.x0;
+        for (int x = q.x0; x < q.x1; ++x) {
+            // As the general case works it out, with inv.c = 0: the row adds nothing to u.
+            const float lx = q.inv.a * (x + 0.5f) + q.inv.tx;
+            const float u = (lx - q.lx0) * q.iw;
+            if (u < 0.f || u >= 1.f) {
+                if (colU.empty()) first = last = x + 1;
+                continue;
+            }
+            if (last != x) break;  // the run has ended
+            colU.push_back(u);
+            last = x + 1;
+        }
+    }
+
+    // Fills `local` (node space) under `world`; each covered pixel (by its centre) takes the
+    // sampler's colour times the tint.
+    template <class Sampler>
+    void quad(const AffineTransform& world, const Rect& local, const Sampler& sample, Color4B tint, Blend mode) {
+        Cover q;
+        if (tint.a == 0 || !cover(world, local, q)) return;
+        const int W = canvas.width, H = canvas.height;
+        const AffineTransform& inv = q.inv;
+        if (inv.b == 0.f && inv.c == 0.f) {
+            int first, last;
+            uprightColumns(q, first, last);
+            if (first >= last) return;
+            const float* us = colU.data();
+            for (int y = q.y0; y < q.y1; ++y) {
+                const float ly = inv.d * (y + 0.5f) + inv.ty;
+                const float v = (ly - q.ly0) * q.ih;
+                if (v < 0.f || v >= 1.f) continue;
+                uint8_t* row = canvas.rgba.data() + (size_t(H - 1 - y) * size_t(W) + size_t(first)) * 4;
+                spanAny(row, last - first, [&sample, us, v](int i) { return sample(us[i], v); }, tint, mode);
+            }
+            return;
+        }
+        for (int y = q.y0; y < q.y1; ++y) {
             uint8_t* row = canvas.rgba.data() + size_t(H - 1 - y) * size_t(W) * 4;
             const float wy = y + 0.5f;
-            for (int x = x0; x < x1; ++x) {
+            for (int x = q.x0; x < q.x1; ++x) {
                 const float wx = x + 0.5f;
                 const float lx = inv.a * wx + inv.c * wy + inv.tx;
                 const float ly = inv.b * wx + inv.d * wy + inv.ty;
-                const float u = (lx - lx0) * iw, v = (ly - ly0) * ih;
+                const float u = (lx - q.lx0) * q.iw, v = (ly - q.ly0) * q.ih;
                 if (u < 0.f || u >= 1.f || v < 0.f || v >= 1.f) continue;
-                Color4B c = sample(u, v);
-                c = Color4B(static_cast<uint8_t>(c.r * tint.r / 255), static_cast<uint8_t>(c.g * tint.g / 255),
-                            static_cast<uint8_t>(c.b * tint.b / 255), static_cast<uint8_t>(c.a * tint.a / 255));
-                blendPixel(row + size_t(x) * 4, c, mode);
+                blendPixel(row + size_t(x) * 4, tinted(sample(u, v), tint), mode);
             }
         }
     }
 
+    // The same for a region of pixels, quicker when the quad is upright: the texel's column then
+    // follows from the pixel's column alone and its row from the pixel's row, so both are worked
+    // out once per column and once per row.
+    std::vector<int> colOffsets;
     void regionQuad(const AffineTransform& world, const Rect& local, const Region& r, Color4B tint, Blend mode,
                     bool flipX = false, bool flipY = false) {
-        quad(world, local,
-             [&r, flipX, flipY](float u, float v) { return r.sample(flipX ? 1.f - u : u, flipY ? 1.f - v : v); },
-             tint, mode);
+        Cover q;
+        if (tint.a == 0 || !cover(world, local, q)) return;
+        const AffineTransform& inv = q.inv;
+        if (!r.pixels || r.pw <= 0 || r.ph <= 0 || inv.b != 0.f || inv.c != 0.f) {
+            quad(world, local,
+                 [&r, flipX, flipY](float u, float v) { return r.sample(flipX ? 1.f - u : u, flipY ? 1.f - v : v); },
+                 tint, mode);
+            return;
+        }
+        auto index = [](float f, int size) {
+            if (!std::isfinite(f)) return 0;
+            return static_cast<int>(std::clamp(std::floor(f), 0.f, float(size - 1)));
+        };
+        // The texel Region::sample reads, split into what u and what v choose.
+        auto rowOffset = [&](int iy) {
+            if (r.bottomUp) iy = r.ph - 1 - iy;
+            return size_t(iy) * size_t(r.pw) * 4;
+        };
+        auto byU = [&](float u) -> size_t {
+            if (r.rotated) return rowOffset(index(r.rect.origin.y + u * r.rect.size.width, r.ph));
+            return size_t(index(r.rect.origin.x + u * r.rect.size.width, r.pw)) * 4;
+        };
+        auto byV = [&](float v) -> size_t {
+            if (r.rotated) return size_t(index(r.rect.origin.x + v * r.rect.size.height, r.pw)) * 4;
+            return rowOffset(index(r.rect.origin.y + (1.f - v) * r.rect.size.height, r.ph));
+        };
+        int first, last;
+        uprightColumns(q, first, last);
+        if (first >= last) return;
+        colOffsets.resize(colU.size());
+        for (size_t i = 0; i < colU.size(); ++i) colOffsets[i] = static_cast<int>(byU(flipX ? 1.f - colU[i] : colU[i]));
+        const int W = canvas.width, H = canvas.height;
+        const uint8_t* pixels = r.pixels->data();
+        const int* offs = colOffsets.data();
+        for (int y = q.y0; y < q.y1; ++y) {
+            const float ly = inv.d * (y + 0.5f) + inv.ty;
+            const float v0 = (ly - q.ly0) * q.ih;
+            if (v0 < 0.f || v0 >= 1.f) continue;
+            const uint8_t* src = pixels + byV(flipY ? 1.f - v0 : v0);
+            uint8_t* row = canvas.rgba.data() + (size_t(H - 1 - y) * size_t(W) + size_t(first)) * 4;
+            spanAny(row, last - first,
+                    [src, offs](int i) {
+                        const uint8_t* p = src + offs[i];
+                        return Color4B(p[0], p[1], p[2], p[3]);
+                    },
+                    tint, mode);
+        }
     }
 
     // ---- node kinds

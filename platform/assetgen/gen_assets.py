@@ -5,7 +5,9 @@
 
 The output is byte-for-byte the same on every run: no time stamps, fixed orders,
 seeded layouts. The real art is not ours; every image is a labelled rectangle of
-the size the manifest records.
+the size the manifest records, except that a tile face shows its kind (its number,
+large, on a colour of its own) and the bitmap fonts carry real glyphs, drawn from
+the imaging library's built-in bitmap face.
 """
 
 import argparse
@@ -23,7 +25,7 @@ sys.path.insert(0, HERE)
 import stages  # noqa: E402
 
 try:
-    from PIL import Image, ImageDraw, ImageFont
+    from PIL import Image, ImageDraw, ImageFilter, ImageFont
 except ImportError:  # pragma: no cover - the message is the useful part
     sys.stderr.write("gen_assets.py needs python3-pil (Debian package); run it with /usr/bin/python3\n")
     raise
@@ -60,6 +62,71 @@ def _label(draw, x, y, w, h, name, text=None):
     if w >= 12 and h >= 10:
         label = text if text is not None else os.path.splitext(os.path.basename(name))[0]
         draw.text((x + 2, y + 1), label, fill=(255, 255, 255, 255), font=_font())
+
+
+# ---------------------------------------------------------------- glyphs
+
+def _glyph_mask(text):
+    """The text in the built-in bitmap face (6 x 11 per character), coverage 0 or 255."""
+    font = _font()
+    w = max(1, 6 * len(text))
+    img = Image.new("L", (w, 11), 0)
+    ImageDraw.Draw(img).text((0, 0), text, fill=255, font=font)
+    return img.point(lambda v: 255 if v >= 128 else 0)
+
+
+def _big_text(text, size, outline):
+    """White text scaled to `size` (w, h) on transparent pixels, with a black outline of
+    `outline` pixels around every stroke, so that it reads on any colour."""
+    w, h = size
+    inner = (max(1, w - 2 * outline), max(1, h - 2 * outline))
+    mask = _glyph_mask(text).resize(inner, Image.NEAREST)
+    full = Image.new("L", (w, h), 0)
+    full.paste(mask, (outline, outline))
+    edge = full.filter(ImageFilter.MaxFilter(2 * outline + 1)) if outline > 0 else full
+    img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    img.paste((0, 0, 0, 255), (0, 0), edge)
+    img.paste((255, 255, 255, 255), (0, 0), full)
+    return img
+
+
+# Kind colours: each kind the colour of a 6 x 6 x 6 cube farthest from those of the kinds before
+# it, so that any two kinds of a board differ clearly.
+_KIND_COLOURS = []
+
+
+def kind_colour(kind):
+    levels = (0, 51, 102, 153, 204, 255)
+    cands = [(r, g, b) for r in levels for g in levels for b in levels]
+    if not _KIND_COLOURS:
+        _KIND_COLOURS.append((204, 0, 0))
+    while len(_KIND_COLOURS) <= kind:
+        def spread(c):
+            return min(sum((a - b) ** 2 for a, b in zip(c, x)) for x in _KIND_COLOURS)
+        best = max(range(len(cands)), key=lambda i: (spread(cands[i]), -i))
+        _KIND_COLOURS.append(cands[best])
+    return _KIND_COLOURS[kind] + (255,)
+
+
+def tile_kind(frame):
+    """The kind a tile face shows: the number at the end of "object07.webp" / "object1_07.webp"."""
+    base = os.path.splitext(os.path.basename(frame))[0]
+    digits = base[len(base.rstrip("0123456789")):]
+    return int(digits) if digits and base.startswith("object") else None
+
+
+def _tile_face(tex, draw, x, y, w, h, kind, set_label):
+    """A tile: its kind's colour, the kind number large in the middle, the tile set small."""
+    fill = kind_colour(kind)
+    edge = tuple(max(0, c - 64) for c in fill[:3]) + (255,)
+    draw.rectangle([x, y, x + w - 1, y + h - 1], fill=fill, outline=edge)
+    text = "%02d" % kind
+    gw = min(w - 6, 26 * len(text))
+    gh = min(h - 20, gw * 11 // (6 * len(text)) + 4)
+    face = _big_text(text, (gw, gh), 2)
+    tex.alpha_composite(face, (x + (w - gw) // 2, y + (h - gh) // 2 + 4))
+    if set_label:
+        draw.text((x + 3, y + 2), set_label, fill=(255, 255, 255, 255), font=_font())
 
 
 def placeholder(name, size, text=None):
@@ -138,16 +205,21 @@ def plist_bytes(root):
     return ("\n".join(lines) + "\n").encode("utf-8")
 
 
-def sheet_files(path, sheet, label_prefix=""):
-    """The frame list and its texture (PNG data under the .pvr.ccz name)."""
+def sheet_files(path, sheet, label_prefix="", tile_set=""):
+    """The frame list and its texture (PNG data under the .pvr.ccz name); the faces of a tile
+    set are drawn as tiles of their kind."""
     rects, (tw, th) = pack(sheet["frames"])
     tex = Image.new("RGBA", (tw, th), (0, 0, 0, 0))
     draw = ImageDraw.Draw(tex)
     frames = {}
     for n in sorted(sheet["frames"]):
         x, y, w, h = rects[n]
-        label = label_prefix + os.path.splitext(os.path.basename(n))[0]
-        _label(draw, x, y, w, h, n, label)
+        kind = tile_kind(n) if tile_set else None
+        if kind is not None:
+            _tile_face(tex, draw, x, y, w, h, kind, tile_set)
+        else:
+            label = label_prefix + os.path.splitext(os.path.basename(n))[0]
+            _label(draw, x, y, w, h, n, label)
         frames[n] = {
             "frame": "{{%d,%d},{%d,%d}}" % (x, y, w, h),
             "offset": "{0,0}",
@@ -164,22 +236,34 @@ def sheet_files(path, sheet, label_prefix=""):
 
 # ---------------------------------------------------------------- fonts, skeletons, sounds
 
+FONT_COLUMNS = 16
+
+
 def font_files(path, entry):
+    """A bitmap font of the printable ASCII range: every glyph drawn into the page (white with a
+    black outline, so that a tinted label reads on any colour) in a cell of the fixed advance."""
     size = entry["size"]
     adv = int(round(0.6 * size))
     page = os.path.splitext(os.path.basename(path))[0] + ".png"
     face = os.path.splitext(os.path.basename(path))[0]
+    chars = list(range(32, 127))
+    rows = (len(chars) + FONT_COLUMNS - 1) // FONT_COLUMNS
+    pw, ph = FONT_COLUMNS * adv, rows * size
+    img = Image.new("RGBA", (pw, ph), (0, 0, 0, 0))
     lines = ['info face="%s" size=%d bold=0 italic=0 charset="" unicode=1 stretchH=100 smooth=1 '
              'aa=1 padding=0,0,0,0 spacing=1,1' % (face, size),
-             "common lineHeight=%d base=%d scaleW=64 scaleH=64 pages=1 packed=0"
-             % (int(size * 1.125), int(size * 0.9375)),
+             "common lineHeight=%d base=%d scaleW=%d scaleH=%d pages=1 packed=0"
+             % (int(size * 1.125), int(size * 0.9375), pw, ph),
              'page id=0 file="%s"' % page,
-             "chars count=%d" % (126 - 32 + 1)]
-    for c in range(32, 127):
-        lines.append("char id=%d x=0 y=0 width=%d height=%d xoffset=0 yoffset=0 xadvance=%d "
-                     "page=0 chnl=15" % (c, adv, size, adv))
+             "chars count=%d" % len(chars)]
+    for i, c in enumerate(chars):
+        x, y = (i % FONT_COLUMNS) * adv, (i // FONT_COLUMNS) * size
+        if c != 32:
+            img.alpha_composite(_big_text(chr(c), (adv, size - size // 8), max(1, size // 16)), (x, y + size // 16))
+        lines.append("char id=%d x=%d y=%d width=%d height=%d xoffset=0 yoffset=0 xadvance=%d "
+                     "page=0 chnl=15" % (c, x, y, adv, size, adv))
     return {path: ("\n".join(lines) + "\n").encode("ascii"),
-            os.path.join(os.path.dirname(path), page): png_bytes(placeholder(path, (64, 64), face))}
+            os.path.join(os.path.dirname(path), page): png_bytes(img)}
 
 
 def skeleton_files(base, entry):
@@ -274,9 +358,8 @@ def build_tree(manifest, langs=None):
     small = manifest["sheet_folder"]
     for path, sheet in manifest["sheets"].items():
         # tile sets differ only by their label
-        tile_set = path.split("/")[-2] if path.endswith("/card.plist") else ""
-        prefix = tile_set.replace("card", "") + " " if tile_set else ""
-        files.update(sheet_files(small + "/" + path, sheet, prefix))
+        tile_set = path.split("/")[-2].replace("card", "") if path.endswith("/card.plist") else ""
+        files.update(sheet_files(small + "/" + path, sheet, tile_set=tile_set))
     for suffix, folder in manifest["languages"]:
         # English backs every language up, so it is always written
         if langs and folder != "en" and not any(folder.startswith(x) or x == suffix for x in langs):

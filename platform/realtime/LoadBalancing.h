@@ -23,10 +23,11 @@ enum RegionSelectionMode { REGION_SELECT_DEFAULT = 0, REGION_SELECT_BEST = 1, RE
 
 class ClientConstructOptions {
 public:
-    // The five values are kept only; they change nothing here.
+    // The five values change nothing here.
     ClientConstructOptions(int transport = 0, bool flagA = false, int mode = 0, bool flagB = false,
-                           int format = 1)
-        : m_transport(transport), m_flagA(flagA), m_mode(mode), m_flagB(flagB), m_format(format) {}
+                           int format = 1) {
+        (void)transport; (void)flagA; (void)mode; (void)flagB; (void)format;
+    }
 
     ClientConstructOptions& setAutoLobbyStats(bool on) { m_autoLobbyStats = on; return *this; }
     ClientConstructOptions& setRegionSelectionMode(int mode) { m_regionSelectionMode = mode; return *this; }
@@ -34,11 +35,6 @@ public:
     int getRegionSelectionMode() const { return m_regionSelectionMode; }
 
 private:
-    int m_transport;
-    bool m_flagA;
-    int m_mode;
-    bool m_flagB;
-    int m_format;
     bool m_autoLobbyStats = false;
     int m_regionSelectionMode = REGION_SELECT_DEFAULT;
 };

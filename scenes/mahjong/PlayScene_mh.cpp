@@ -12,6 +12,7 @@
 #include "core/LoadingLayer.h"
 #include "core/PlayerDataInfo.h"
 #include "core/SaveData_mh.h"
+#include "core/SaveJson.h"
 #include "core/VarList_mh.h"
 #include "engine/engine.h"
 #include "foundation/ProgressTimerProc.h"
@@ -172,11 +173,13 @@ PlayScene_mh::~PlayScene_mh() {
     leaveListeners(this, this);
     AppManager* app = AppManager::peekAppManager();
     if (m_bConstructed && app) {
-        // A versus game left while it ran counts as a loss; one whose end was already booked
-        // (the quit popup's resume sets the running flag again) is not booked twice.
-        if (m_gamemode == 1 && m_solver && m_solver->isRunning && !m_solver->endMarked && app->m_saveData_mh) {
-            app->m_saveData_mh->setLose(app->m_saveData_mh->getLose() + 1);
-            if (app->m_myInfo) app->m_myInfo->m_lose += 1;
+        // A versus game left while it ran counts as a loss. The quit popup's resume sets the
+        // running flag again, so neither a game whose end was already booked nor one stopped
+        // before its count-down ended is booked here.
+        if (m_gamemode == 1 && m_solver && m_solver->isRunning && m_solver->playStarted && !m_solver->endMarked &&
+            app->m_saveData_mh) {
+            app->m_saveData_mh->setLose(saturateInt32(static_cast<long long>(app->m_saveData_mh->getLose()) + 1));
+            if (app->m_myInfo) app->m_myInfo->m_lose = saturateInt32(static_cast<long long>(app->m_myInfo->m_lose) + 1);
             app->saveSaveData();
         }
         if (app->m_rewardListener == static_cast<RewardListener*>(this)) app->m_rewardListener = nullptr;

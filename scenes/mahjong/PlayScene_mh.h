@@ -343,6 +343,9 @@ public:
     // This scene's match is over (left, or ended by a room event): the transport's later report
     // of the same connection's end shows nothing more.
     bool m_bMatchOver = false;
+    // Every way out of a versus game leaves the match here: {"cmd":"leavematch"}, and the
+    // match is marked over.
+    void leaveMatchCommand();
 
     std::string typeNameForTests() const override { return "PlayScene_mh"; }
 
@@ -476,8 +479,9 @@ private:
     void onOppEnd(const Json::Value& message);
     void onOppEndWait(const Json::Value& message);
     void showVersusPopup(const char* name, const std::string& text, SEL_PopLayerFunc ok);
+    PopLayer* retryQuestion() const;
+    void closeRetryQuestion();
     bool multiResultClick(tagCLICK_EVENT_ID event, bool inside, void (PlayScene_mh::*then)());
-    void leaveMatchCommand();
     void fillMiniBoard(engine::Node* board, std::vector<engine::Node*>* list);
     void freeMiniBoardTags();
 

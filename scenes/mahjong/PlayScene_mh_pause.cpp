@@ -20,12 +20,6 @@
 
 namespace {
 
-void leaveMatch() {
-    Json::Value leave(Json::objectValue);
-    leave["cmd"] = "leavematch";
-    tnPlayGameMessage(leave);
-}
-
 constexpr float kWatchdog = 20.0f;
 
 }  // namespace
@@ -159,7 +153,7 @@ bool PlayScene_mh::backKey() {
         {[&] { return versus && s->isGameEndPorcess(); },
          [&] {
              if (s->state != StageSolver_mh::kFinal) return;
-             leaveMatch();
+             leaveMatchCommand();
              leaveToMenu();
          }},
         {[&] { return versus && s->state == StageSolver_mh::kPlay; }, [&] { openVersusGiveUp(); }},
@@ -181,7 +175,7 @@ void PlayScene_mh::openVersusGiveUp() {
 
 void PlayScene_mh::OnClick_Stage_End() {
     if (m_gamemode == 1) {
-        leaveMatch();  // the engine keeps running: the destruction counts the loss
+        leaveMatchCommand();  // the engine keeps running: the destruction counts the loss
     } else if (m_solver) {
         m_solver->stopGame();
     }
@@ -212,7 +206,7 @@ void PlayScene_mh::OnClick_Quit_End() {
     if (m_solver == nullptr) return;
     m_solver->resumeGame();
     if (m_gamemode == 1) {
-        leaveMatch();
+        leaveMatchCommand();
         const bool ending = m_solver->isGameEndPorcess();
         m_solver->stopGame();
         if (ending) leaveToMenu();  // otherwise the scene stays for the versus end

@@ -175,6 +175,7 @@ void PlayScene_mh::resetGame() {
     if (m_gamemode == 2) {
         m_solver->resetGame();
     } else if (m_gamemode == 1) {
+        closeRetryQuestion();
         m_solver->changeState(StageSolver_mh::kVersusWait);
         versusSetUp();
         m_solver->m_bMyRetry = false;

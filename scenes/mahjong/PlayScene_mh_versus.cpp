@@ -17,6 +17,7 @@
 #include "foundation/tnutils.h"
 #include "scenes/PlayScreen.h"
 #include "scenes/SceneText.h"
+#include "scenes/VersusRules.h"
 #include "scenes/mahjong/PlayScene_mh.h"
 
 namespace {
@@ -39,6 +40,7 @@ using scenetext::popText;
 
 void PlayScene_mh::leaveMatchCommand() {
     m_bMatchOver = true;
+    closeRetryQuestion();
     Json::Value leave(Json::objectValue);
     leave["cmd"] = "leavematch";
     tnPlayGameMessage(leave);
@@ -123,12 +125,7 @@ void PlayScene_mh::onMessage(std::string text) {
     }
 }
 
-void PlayScene_mh::onOppSaveData(const Json::Value& m) {
-    AppManager* a = app();
-    if (a == nullptr || a->m_oppInfo == nullptr) return;
-    a->m_oppInfo->m_win = msgjson::intMember(m, "win");
-    a->m_oppInfo->m_lose = msgjson::intMember(m, "lose");
-}
+void PlayScene_mh::onOppSaveData(const Json::Value& m) { versusrules::takeOppWinLose(m); }
 
 // "mg_int" (offer) and "mg_int_a" (answer). Either stops this side's resend; only a scene still
 // waiting for its map loads it. A map outside the versus maps is not loaded at all, and the
@@ -164,10 +161,13 @@ void PlayScene_mh::onOppTurn(const Json::Value& m) {
     const int floor = msgjson::intMember(m, "l1");
     const int row = msgjson::intMember(m, "r1");
     const int column = msgjson::intMember(m, "c1");
-    if (action == 1)
+    if ((action == 0 || action == 1) && !versusrules::recordSlot(floor, row, column)) {
+        // not from a record: no mini-board change
+    } else if (action == 1) {
         addOppBlockSprite(floor, row, column);
-    else if (action == 0)
+    } else if (action == 0) {
         removeOppBlockSprite(floor, row, column);
+    }
     const int ki = msgjson::intMember(m, "ki");
     const int ti = msgjson::intMember(m, "ti");
     if (ki == 0 || (ki == 1 && ti > m_lastTurnIndex)) {
@@ -342,6 +342,7 @@ void PlayScene_mh::setOppRetry(bool retry) {
         m_solver->stopGame();
         resetGame();
     } else if (m_solver->isEnded) {
+        if (retryQuestion() != nullptr) return;  // one question at a time
         PopLayer* pop = PopLayer::create();
         if (pop == nullptr) return;
         pop->setName("retryQuestPop");
@@ -364,6 +365,20 @@ void PlayScene_mh::setOppRetry(bool retry) {
     } else {
         schedule(ENGINE_TIMER(PlayScene_mh::setOppRetryCheckTimer), kRetryPoll);
     }
+}
+
+// The opponent's open rematch question (one that is closing does not count).
+PopLayer* PlayScene_mh::retryQuestion() const {
+    for (const _LayerData* d : m_upperLayers) {
+        auto* pop = dynamic_cast<PopLayer*>(d->layer);
+        if (pop && !pop->m_bClosing && pop->getName() == "retryQuestPop") return pop;
+    }
+    return nullptr;
+}
+
+// A restart or leaving answers the question: left open, it would lie over the next board.
+void PlayScene_mh::closeRetryQuestion() {
+    if (PopLayer* pop = retryQuestion()) pop->OnClick_Hide_End();
 }
 
 // The opponent asked while this game still ran: both start again once it has ended and this
@@ -405,11 +420,7 @@ void PlayScene_mh::batttle_winlose_reset() {}
 void PlayScene_mh::makeBattleGame() {}
 
 // A new game on the map the message names ("lv", 0 when missing or not a number).
-void PlayScene_mh::setBattleGame(Json::Value message) {
-    m_stageIdx = msgjson::intMember(message, "lv", 0);
-    if (m_solver) m_solver->stopGame();
-    resetGame();
-}
+void PlayScene_mh::setBattleGame(Json::Value message) { versusrules::setBattleGame(*this, message); }
 
 void PlayScene_mh::setTimeOver() {
     if (m_gamemode != 1 || m_solver == nullptr || m_solver->isEnded || m_solver->isGameEndPorcess()) return;
@@ -452,13 +463,7 @@ void PlayScene_mh::sendPingMessage() {
     if (a) a->playSoundEffect("MH_POP_WARN");
 }
 
-int PlayScene_mh::linkRatingFor(long long replyMs) {
-    if (replyMs <= 500) return 4;
-    if (replyMs <= 1000) return 3;
-    if (replyMs <= 3000) return 2;
-    if (replyMs <= 5000) return 1;
-    return 0;
-}
+int PlayScene_mh::linkRatingFor(long long replyMs) { return versusrules::linkRating(replyMs); }
 
 void PlayScene_mh::checkPingAckMessage() {
     AppManager* a = app();

@@ -263,6 +263,9 @@ public:
     bool m_bMatchConnected, m_bMultiStarting, m_bOppDataReceived, m_bMyDataAcked;
     // The lobby left its match: the end report of that connection is not news to the player.
     bool m_bMatchLeft = false;
+    // A connection the lobby left is still being left by the transport: its end report has not
+    // come yet, so what comes is of that connection, even after the lobby was opened again.
+    bool m_bLeftMatchEnding = false;
     bool m_bLoginRequested;
     int m_afterLoginAction;  // -1 nothing, 0 versus lobby, 1 achievements, 2 leaderboards
     bool m_bMsgPopOpen;
@@ -374,6 +377,11 @@ private:
     void openLobbyFromButton();
     void cancelLobbyTimers();
     void closeLobby();
+    void noteMatchLeft();
+    // "startmatch", at once or once a connection the lobby left has ended (leftBefore: the
+    // lobby had left its match before this search).
+    void requestMatchSearch(bool leftBefore);
+    void startSearchAfterLeftMatch(float dt);
     void showLobbyPopup(const char* name, const std::string& text, float y, float messageY = -1.f);
     void startVersusGame();
     void loadVersusPlay(const char* stageFormat, const char* multiplay);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "bridge/JavaCalls.h"
+#include "bridge/PhotonManager.h"
 #include "bridge/TnPlayGameMessage.h"
 #include "core/AppManager.h"
 #include "core/LoadingLayer.h"
@@ -34,7 +35,7 @@ using tnutils::iequals;
 constexpr float kAiFallbackDelay = 15.0f;
 constexpr float kStartDelay = 1.5f;
 constexpr float kDataResend = 0.5f;
-constexpr float kTouchBackDelay = 3.0f;
+constexpr float kLeftMatchPoll = 0.1f;
 
 // The computer opponent's countries and names, in their order (two names occur twice).
 const char* const kAiCountries[4] = {"us", "au", "ca", "gb"};
@@ -58,6 +59,14 @@ using menuanalytics::paramsText;
 
 using scenetext::keyText;
 using scenetext::popText;
+
+// The transport still ends a connection: its leave runs, or it has ended and its thread is
+// finishing. It takes no new connection until then.
+bool transportEnding() {
+    PhotonManager* pm = PhotonManager::getInstance();
+    const int state = pm->getState();
+    return state == PhotonManager::STATE_LEAVING || (state == PhotonManager::STATE_FINISHED && pm->hasClient());
+}
 
 engine::Sprite* picture(const std::string& name) {
     if (engine::Sprite* s = engine::Sprite::createFromFrameName(name)) return s;
@@ -212,8 +221,34 @@ bool MenuScene::onClick_MultiPopClose(engine::Ref*, engine::Touch*, tagCLICK_EVE
 
 void MenuScene::leaveMatch() {
     unschedule(ENGINE_TIMER(MenuScene::checkinitGameAckMessage));
-    m_bMatchLeft = true;
     command("leavematch");
+    noteMatchLeft();
+}
+
+// From here on the lobby's connection is not its own any more. When the transport is leaving
+// it, one end report ("disconroom") is still to come; until it has come, every report and
+// message is of that connection, and a new search waits.
+void MenuScene::noteMatchLeft() {
+    m_bMatchLeft = true;
+    unschedule(ENGINE_TIMER(MenuScene::startSearchAfterLeftMatch));
+    if (PhotonManager::getInstance()->getState() == PhotonManager::STATE_LEAVING) m_bLeftMatchEnding = true;
+}
+
+// The search starts at once, unless a connection this lobby left is still ending: then once
+// it has ended and its end report has passed.
+void MenuScene::requestMatchSearch(bool leftBefore) {
+    unschedule(ENGINE_TIMER(MenuScene::startSearchAfterLeftMatch));
+    if (m_bLeftMatchEnding || (leftBefore && transportEnding())) {
+        schedule(ENGINE_TIMER(MenuScene::startSearchAfterLeftMatch), kLeftMatchPoll);
+        return;
+    }
+    command("startmatch");
+}
+
+void MenuScene::startSearchAfterLeftMatch(float) {
+    if (m_bLeftMatchEnding || transportEnding()) return;
+    unschedule(ENGINE_TIMER(MenuScene::startSearchAfterLeftMatch));
+    command("startmatch");
 }
 
 void MenuScene::cancelLobbyTimers() {
@@ -224,7 +259,7 @@ void MenuScene::cancelLobbyTimers() {
 
 // The lobby closes after a room event or an error: the backdrop goes, nothing is pending.
 void MenuScene::closeLobby() {
-    m_bMatchLeft = true;
+    noteMatchLeft();
     if (m_popBack) m_popBack->setVisible(false);
     setTouchInput(true);
     cancelLobbyTimers();
@@ -257,8 +292,13 @@ void MenuScene::onSetData(std::string text) {
     if (!msgjson::parse(text, m)) return;
     const std::string com = msgjson::stringMember(m, "setdatacom");
     // After this side left, the transport still reports on that connection (a room made just
-    // before the cancel, its end); none of it opens, closes or shows anything.
+    // before the cancel, its end); none of it opens, closes or shows anything, also not after
+    // the lobby was opened again. Its end report is the last of it.
     const bool computer = PlayScene_mh::m_bMultiAiPlayer;
+    if (m_bLeftMatchEnding) {
+        if (iequals(com, "disconroom")) m_bLeftMatchEnding = false;
+        return;
+    }
     if (m_bMatchLeft) return;
     if (iequals(com, "createroom")) {
         scheduleOnce(ENGINE_TIMER(MenuScene::doMultiAi), kAiFallbackDelay);
@@ -284,9 +324,13 @@ void MenuScene::onMessage(std::string text) {
     Json::Value m;
     if (!msgjson::parse(text, m)) return;
     const std::string cmd = msgjson::stringMember(m, "cmd");
+    // A match that was left (cancel, the version popup, the computer opponent) exchanges
+    // nothing more: what still comes of it starts no game.
+    if (m_bMatchLeft || m_bLeftMatchEnding) return;
     if (iequals(cmd, "sendmydata")) {
         unschedule(ENGINE_TIMER(MenuScene::doMultiAi));
-        if (a->m_oppInfo) a->m_oppInfo->m_name = msgjson::stringMember(m, "name");
+        // Read as the manager reads it: a number keeps its text form.
+        if (a->m_oppInfo) a->m_oppInfo->m_name = msgjson::textMember(m, "name");
         a->sendMyWinLose();
         schedule(ENGINE_TIMER(MenuScene::checkinitGameAckMessage), kDataResend);
         multiOppin();
@@ -298,7 +342,7 @@ void MenuScene::onMessage(std::string text) {
             if (a->m_oppInfo) {
                 a->m_oppInfo->m_win = msgjson::intMember(m, "win");
                 a->m_oppInfo->m_lose = msgjson::intMember(m, "lose");
-                a->m_oppInfo->m_country = msgjson::stringMember(m, "country");
+                a->m_oppInfo->m_country = msgjson::textMember(m, "country");
             }
             if (a->m_bHost && a->m_myInfo && a->m_oppInfo) *a->m_bHost = isBoardMaker(*a->m_myInfo, *a->m_oppInfo);
             setTouchInput(false);
@@ -309,9 +353,7 @@ void MenuScene::onMessage(std::string text) {
                 if (m_bMyDataAcked) startVersusGame();
             }
         } else if (ver > 1) {
-            command("leavematch");
-            m_bMatchLeft = true;
-            unschedule(ENGINE_TIMER(MenuScene::checkinitGameAckMessage));
+            leaveMatch();
             setTouchInput(true);
             showLobbyPopup("protocolVersionPop", keyText("gameprotocolversionerror"), 640, 0.65f);
         }

@@ -60,13 +60,12 @@ bool readable(const std::string& path) {
 // ---------------------------------------------------------------- the chain
 
 void MenuScene::startMatchSearch() {
+    const bool leftBefore = m_bMatchLeft;
     showMultiUi();
     setTouchInput(false);
     schedule(ENGINE_TIMER(MenuScene::changeTouchEnable), 3.0f);
     m_bMultiStarting = m_bOppDataReceived = m_bMyDataAcked = false;
-    Json::Value command(Json::objectValue);
-    command["cmd"] = "startmatch";
-    tnPlayGameMessage(command);
+    requestMatchSearch(leftBefore);
 }
 
 bool MenuScene::checkPopUpProcess() {
@@ -127,7 +126,11 @@ void MenuScene::showPop(int kind) {
         m_dayGiftPop->setVisible(true);
         break;
     case 2:
-        showMultiUi();
+        if (!m_bMultiPopBuilt) {
+            createMultiUi();
+            m_bMultiPopBuilt = true;
+        }
+        m_multiPop->setVisible(true);
         break;
     default:
         break;

@@ -10,6 +10,7 @@
 #include "core/AppManager.h"
 #include "core/PlayerDataInfo.h"
 #include "core/SaveData.h"
+#include "core/SaveJson.h"
 #include "core/VarList.h"
 #include "engine/engine.h"
 #include "foundation/ProgressTimerProc.h"
@@ -142,11 +143,13 @@ void PlayScene::update(float dt) {
 
 PlayScene::~PlayScene() {
     AppManager* app = AppManager::peekAppManager();
-    // A versus game left while it ran counts as a loss; one whose end was already booked (the
-    // quit popup's resume sets the running flag again) is not booked twice.
-    if (app && m_gamemode == 1 && m_solver && m_solver->running && !m_solver->endMarked) {
-        if (app->m_saveData) app->m_saveData->setLose(app->m_saveData->getLose() + 1);
-        if (app->m_myInfo) app->m_myInfo->m_lose += 1;
+    // A versus game left while it was in play counts as a loss. One whose end was already
+    // booked, or one that never got past its count-down, is not booked: the quit popup's
+    // resume sets the running flag again in both. The count stops at the int32 maximum.
+    if (app && m_gamemode == 1 && m_solver && m_bVersusPlayed && m_solver->running && !m_solver->endMarked) {
+        if (app->m_saveData)
+            app->m_saveData->setLose(saturateInt32(static_cast<long long>(app->m_saveData->getLose()) + 1));
+        if (app->m_myInfo) app->m_myInfo->m_lose = saturateInt32(static_cast<long long>(app->m_myInfo->m_lose) + 1);
         app->saveSaveData();
     }
     unscheduleAllCallbacks();

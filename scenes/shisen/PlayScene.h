@@ -33,6 +33,7 @@ class SkeletonNode;
 }
 }  // namespace engine
 class PauseLayer;
+class PopLayer;
 class ProgressTimerProc;
 class StageSolver;
 class TNZoomScrollView;
@@ -138,6 +139,7 @@ public:
     virtual void sendMsg_GameEnd_Wait(int result);
     virtual void sendMsg_GameEnd(int result);
     virtual void removeOppBlockSprite(int floor, int row, int column);
+    virtual void addOppBlockSprite(int floor, int row, int column);
     virtual void addMultiMyBlockSprite(int floor, int row, int column);
     virtual void removeMultiMyBlockSprite(int floor, int row, int column);
     virtual void reFreshOppBoard();
@@ -274,6 +276,25 @@ public:
     // Takes the first tile of that cell off; no match: nothing.
     void removeMiniTile(std::vector<engine::Node*>& tiles, int floor, int row, int column);
     void removeOppAllBlock();
+    // Take one given tile off its board (null or not on the board: nothing); nothing calls them.
+    void removeMultiMypBlock(engine::Node* tile);
+    void removeOppBlock(engine::Node* tile);
+    // The tag of a mini-board tile: one byte each for floor, row and column, so no two slots a
+    // turn record can name share a tag.
+    static int miniTileTag(int floor, int row, int column) { return (floor << 16) | (row << 8) | column; }
+    // Offered; nothing calls them.
+    void batttle_winlose_reset();
+    void makeBattleGame();
+    void setBattleGame(Json::Value message);
+    // "pingack": the link rated by the reply time of the last ping.
+    void checkPingAckMessage();
+    // Every way out of a versus game sends "leavematch" through here: the match is over, so a
+    // later report of the connection's end shows nothing, and no rematch question stays open.
+    void leaveMatchCommand();
+    // The opponent's open rematch question, if any, closes.
+    void closeRetryQuestion();
+    // The message popup of that name over the screen; null when none is open.
+    PopLayer* upperPopup(const char* name) const;
     // The board maker's "mg_int" resend.
     void checkinitGameAckMessage(float dt);
     // Loads a versus map, fills both mini boards, sets the counters, state 6; false without
@@ -324,6 +345,10 @@ public:
     bool m_bFirstClear;
     int m_helpPageIdx;
     int m_lastTurnIndex;
+    // This scene's match is over (left, or ended by a room event).
+    bool m_bMatchOver = false;
+    // The count-down of this versus set-up has ended: its game was in play.
+    bool m_bVersusPlayed = false;
     int m_loadedTileSet;  // the atlas whose frames this screen added (-1: none)
     bool m_bScreen;       // made by the factory: init() builds the screen
     bool m_bShown;

@@ -4,7 +4,6 @@
 #include "board/BlockData.h"
 #include "board/StageSolver.h"
 #include "bridge/JavaCalls.h"
-#include "bridge/TnPlayGameMessage.h"
 #include "core/AppManager.h"
 #include "core/LoadingLayer.h"
 #include "core/SaveData.h"
@@ -22,12 +21,6 @@ namespace {
 
 void sound(const char* key) {
     if (AppManager* app = AppManager::peekAppManager()) app->playSoundEffect(key);
-}
-
-void leaveMatch() {
-    Json::Value leave(Json::objectValue);
-    leave["cmd"] = "leavematch";
-    tnPlayGameMessage(leave);
 }
 
 bool shown(const engine::Node* n) { return n && n->isVisible(); }
@@ -151,7 +144,7 @@ void PlayScene::leaveToMenu() {
 
 void PlayScene::OnClick_Stage_End() {
     if (m_gamemode == 1) {
-        leaveMatch();
+        leaveMatchCommand();
     } else if (m_solver) {
         m_solver->stopGame();
     }
@@ -191,7 +184,7 @@ void PlayScene::OnClick_Quit_End() {
         leaveToMenu();
         return;
     }
-    leaveMatch();
+    leaveMatchCommand();
     const bool over = m_solver && m_solver->isGameEndPorcess();
     if (m_solver) m_solver->stopGame();
     if (over) leaveToMenu();
@@ -305,7 +298,7 @@ const BackKeyRule kBackKeyRules[] = {
     {"versus over, final state: leave the match, to the menu",
      [](const PlayScene& s) { return versusMode() && endProcess(s) && stateOf(s) == StageSolver::kFinal; },
      [](PlayScene& s) {
-         leaveMatch();
+         s.leaveMatchCommand();
          s.leaveToMenu();
      }},
     {"versus ending: nothing", [](const PlayScene& s) { return versusMode() && endProcess(s); }, [](PlayScene&) {}},

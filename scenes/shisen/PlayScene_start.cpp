@@ -164,6 +164,7 @@ void PlayScene::startPlay() {
     // The engine placed the effect layer by the tile layer's own position when it dealt (the
     // next arcade board too); play starts with it over the tiles as the board view shows them.
     placeEffectFollowLayer();
+    m_bVersusPlayed = m_gamemode == 1;
     if (m_solver) m_solver->startGame();
 }
 

@@ -15,6 +15,7 @@
 #include "foundation/tnutils.h"
 #include "scenes/PlayScreen.h"
 #include "scenes/SceneText.h"
+#include "scenes/VersusRules.h"
 #include "scenes/shisen/PlayScene.h"
 #include "scenes/shisen/PlayScreenParts.h"
 
@@ -23,9 +24,6 @@ namespace {
 void sound(const char* key) {
     if (AppManager* app = AppManager::peekAppManager()) app->playSoundEffect(key);
 }
-
-// Mini-board tiles carry their cell as tag: column, row, floor 0.
-int cellTag(int floor, int row, int column) { return (floor << 12) | (row << 6) | column; }
 
 bool isCmd(const std::string& cmd, const char* name) { return tnutils::iequals(cmd, name); }
 
@@ -39,6 +37,8 @@ bool isCmd(const std::string& cmd, const char* name) { return tnutils::iequals(c
 void PlayScene::startVersusSetUp() {
     AppManager* app = AppManager::peekAppManager();
     m_lastTurnIndex = 0;
+    m_bVersusPlayed = false;
+    closeRetryQuestion();
     showObject(m_oppWaitLayer);
     scheduleOnce(ENGINE_TIMER(PlayScene::hideOppWaitEffect), 5.0f);
     if (m_solver) {
@@ -140,20 +140,36 @@ void PlayScene::addMiniTile(engine::Node* board, std::vector<engine::Node*>& til
     const int W = m_solver->NC, H = m_solver->NR;
     engine::Sprite* t = ssparts::image("game/mini_card.webp", "miniTile");
     t->setPosition(10.0f * column - 5, 13.0f * (H - row) - 25);
-    t->setTag(cellTag(floor, row, column));
+    t->setTag(miniTileTag(floor, row, column));
     holder->addChild(t, W * (row + 1) - column);
     t->retain();  // the list holds its tiles
     tiles.push_back(t);
 }
 
 void PlayScene::removeMiniTile(std::vector<engine::Node*>& tiles, int floor, int row, int column) {
-    const int tag = cellTag(floor, row, column);
+    const int tag = miniTileTag(floor, row, column);
     auto it = std::find_if(tiles.begin(), tiles.end(), [tag](engine::Node* n) { return n->getTag() == tag; });
     if (it == tiles.end()) return;
     (*it)->removeFromParent();
     (*it)->release();
     tiles.erase(it);
 }
+
+namespace {
+
+void removeGivenTile(std::vector<engine::Node*>& tiles, engine::Node* tile) {
+    if (!tile) return;
+    auto it = std::find(tiles.begin(), tiles.end(), tile);
+    if (it == tiles.end()) return;
+    tiles.erase(it);
+    tile->removeFromParent();
+    tile->release();
+}
+
+}  // namespace
+
+void PlayScene::removeMultiMypBlock(engine::Node* tile) { removeGivenTile(m_myBoardTiles, tile); }
+void PlayScene::removeOppBlock(engine::Node* tile) { removeGivenTile(m_oppBoardTiles, tile); }
 
 void PlayScene::removeOppAllBlock() {
     dropMiniTiles(m_oppBoardTiles);
@@ -171,6 +187,9 @@ void PlayScene::initOppBoard(int) {
 void PlayScene::removeMultiMyAllBlock() { dropMiniTiles(m_myBoardTiles); }
 
 void PlayScene::removeOppBlockSprite(int floor, int row, int column) { removeMiniTile(m_oppBoardTiles, floor, row, column); }
+void PlayScene::addOppBlockSprite(int floor, int row, int column) {
+    addMiniTile(m_oppMiniBoard, m_oppBoardTiles, floor, row, column);
+}
 void PlayScene::addMultiMyBlockSprite(int floor, int row, int column) {
     addMiniTile(m_myMiniBoard, m_myBoardTiles, floor, row, column);
 }
@@ -212,15 +231,16 @@ void PlayScene::onMessage(std::string text) {
     const std::string cmd = msgjson::stringMember(m, "cmd");
     StageSolver* e = m_solver;
     if (isCmd(cmd, "pingack")) {
-        m_bPingAnswered = true;
-        m_missedPings = 0;
-        const long long ms = app->m_clockMs - m_lastPingTime;
-        m_linkRating = ms <= 500 ? 4 : ms <= 1000 ? 3 : ms <= 3000 ? 2 : ms <= 5000 ? 1 : 0;
+        checkPingAckMessage();
+    } else if (isCmd(cmd, "sendsavedata")) {
+        versusrules::takeOppWinLose(m);
     } else if (isCmd(cmd, "mg_int") || isCmd(cmd, "mg_int_a")) {
+        // The peer's index chooses a record: only an index of the ten versus maps is taken; any
+        // other text changes nothing, and this side's own offer keeps coming.
+        const int map = msgjson::intMember(m, "map1", -1);
+        if (map < 0 || map >= 10) return;
         unschedule(ENGINE_TIMER(PlayScene::checkinitGameAckMessage));
-        const int map = msgjson::intMember(m, "map1");
-        // The peer's index chooses a record: only an index of the ten versus maps is loaded.
-        if (e->state != StageSolver::kVersusWait || map < 0 || map >= 10) return;
+        if (e->state != StageSolver::kVersusWait) return;
         if (!loadVersusMap(map)) return;
         if (isCmd(cmd, "mg_int")) sendMsg_initGameEnd();
         refreshUi();
@@ -229,10 +249,12 @@ void PlayScene::onMessage(std::string text) {
         const int action = msgjson::intMember(m, "cd");
         const int floor = msgjson::intMember(m, "l1"), row = msgjson::intMember(m, "r1"),
                   column = msgjson::intMember(m, "c1");
-        if (action == 1)
-            addMiniTile(m_oppMiniBoard, m_oppBoardTiles, floor, row, column);
-        else if (action == 0)
-            removeMiniTile(m_oppBoardTiles, floor, row, column);
+        if ((action == 0 || action == 1) && versusrules::recordSlot(floor, row, column)) {
+            if (action == 1)
+                addOppBlockSprite(floor, row, column);
+            else
+                removeOppBlockSprite(floor, row, column);
+        }
         const int ki = msgjson::intMember(m, "ki"), ti = msgjson::intMember(m, "ti");
         if (ki == 0 || (ki == 1 && ti > m_lastTurnIndex)) {
             m_lastTurnIndex = ti;
@@ -285,9 +307,10 @@ void PlayScene::setTimeOver() {
 namespace {
 
 // A popup with one OK; the text is shown as it is (never used as a format).
-void okPopup(PlayScene& scene, std::string text, SEL_PopLayerFunc ok) {
+void okPopup(PlayScene& scene, const char* name, std::string text, SEL_PopLayerFunc ok) {
     PopLayer* pop = PopLayer::create();
     if (!pop) return;
+    pop->setName(name);
     pop->hide_Back_Btn();
     pop->setMessage(scenetext::lines(std::move(text)).c_str());
     const float w = pop->m_panel ? pop->m_panel->getContentSize().width : 640;
@@ -297,8 +320,8 @@ void okPopup(PlayScene& scene, std::string text, SEL_PopLayerFunc ok) {
     sound("POP_WARN");
 }
 
-void roomPopup(PlayScene& scene, const char* key) {
-    okPopup(scene, scenetext::keyText(key), poplayer_selector(PlayScene::OnClick_Quit_End));
+void roomPopup(PlayScene& scene, const char* name, const char* key) {
+    okPopup(scene, name, scenetext::keyText(key), poplayer_selector(PlayScene::OnClick_Quit_End));
 }
 
 }  // namespace
@@ -310,16 +333,21 @@ void PlayScene::onSetData(std::string text) {
     if (!msgjson::parse(text, m) || !m.isObject()) return;
     if (m_gamemode != 1 || m_bMultiAiPlayer) return;
     const std::string event = msgjson::stringMember(m, "setdatacom");
+    if (isCmd(event, "oppout")) m_bOppLeft = true;
+    // Once this match is over (left, or already ended by a report), the transport's later
+    // reports of the same connection show nothing more.
+    if ((isCmd(event, "disconroom") || isCmd(event, "oppout")) && m_bMatchOver) return;
     if (isCmd(event, "disconroom")) {
+        m_bMatchOver = true;
         m_solver->stopGame();
-        roomPopup(*this, "roomdisconnected");
+        roomPopup(*this, "roomDisconnectedPop", "roomdisconnected");
     } else if (isCmd(event, "oppout")) {
-        m_bOppLeft = true;
+        m_bMatchOver = true;
         const bool wasRunning = m_solver->running;
         m_solver->stopGame();
         // The engine's end bookkeeping records the one win.
         if (wasRunning) m_solver->endGameBattleForced(true, false);
-        roomPopup(*this, "oppout");
+        roomPopup(*this, "oppOutPop", "oppout");
     } else if (isCmd(event, "myoutend")) {
         m_bMyLeft = true;
     }
@@ -348,7 +376,7 @@ void PlayScene::multiContinueByNoGoldGameOver() {
 
 void PlayScene::onError(std::string text) {
     if (m_gamemode != 1 || m_bMultiAiPlayer) return;
-    okPopup(*this, scenetext::popText(scenetext::keyText("playgameerror") + "|[" + text + "]"),
+    okPopup(*this, "playErrorPop", scenetext::popText(scenetext::keyText("playgameerror") + "|[" + text + "]"),
             poplayer_selector(PlayScene::onErrorEndClicked));
 }
 
@@ -357,9 +385,7 @@ void PlayScene::onError(std::string text) {
 void PlayScene::onErrorEndClicked() {
     if (m_gamemode == 1) {
         if (!m_solver || !m_solver->isGameEndPorcess()) return;
-        Json::Value leave(Json::objectValue);
-        leave["cmd"] = "leavematch";
-        tnPlayGameMessage(leave);
+        leaveMatchCommand();
     }
     leaveToMenu();
 }
@@ -394,11 +420,7 @@ bool PlayScene::OnClick_multiresult_retry(engine::Ref*, engine::Touch*, tagCLICK
 }
 
 void PlayScene::multi_result_goMenu() {
-    if (m_gamemode == 1) {
-        Json::Value leave(Json::objectValue);
-        leave["cmd"] = "leavematch";
-        tnPlayGameMessage(leave);
-    }
+    if (m_gamemode == 1) leaveMatchCommand();
     leaveToMenu();
 }
 
@@ -414,7 +436,7 @@ void PlayScene::mulit_result_goRetry() {
         m_solver->stopGame();
         resetGame();
     }
-    if (m_bMultiAiPlayer) roomPopup(*this, "oppout");
+    if (m_bMultiAiPlayer) roomPopup(*this, "oppOutPop", "oppout");
 }
 
 // The opponent's rematch request.
@@ -426,8 +448,11 @@ void PlayScene::setOppRetry(bool retry) {
         m_solver->stopGame();
         resetGame();
     } else if (m_solver->ended) {
+        // One question at a time: a further request while it is open changes nothing.
+        if (upperPopup("retryQuestPop")) return;
         PopLayer* pop = PopLayer::create();
         if (!pop) return;
+        pop->setName("retryQuestPop");
         pop->hide_Back_Btn();
         pop->setMessage(scenetext::keyLines("multi_retry_quest").c_str());
         const float w = pop->m_panel ? pop->m_panel->getContentSize().width : 640;
@@ -483,11 +508,7 @@ bool PlayScene::OnClick_multiresult_research(engine::Ref*, engine::Touch*, tagCL
 
 // Search again: out of the match, the spinner, and the menu reopens the lobby.
 void PlayScene::mulit_result_goResearch() {
-    if (m_gamemode == 1) {
-        Json::Value leave(Json::objectValue);
-        leave["cmd"] = "leavematch";
-        tnPlayGameMessage(leave);
-    }
+    if (m_gamemode == 1) leaveMatchCommand();
     showEffectLayer(1, 0);
     setTouchSwitch(false);
     if (AppManager* app = AppManager::peekAppManager()) app->m_bResearchMatch = true;
@@ -527,9 +548,7 @@ void PlayScene::showOppWaitEffect(float seconds) {
 
 void PlayScene::OnClick_Invite_End() {
     if (m_gamemode == 1) {
-        Json::Value leave(Json::objectValue);
-        leave["cmd"] = "leavematch";
-        tnPlayGameMessage(leave);
+        leaveMatchCommand();
     } else if (m_solver) {
         m_solver->stopGame();
     }
@@ -557,6 +576,7 @@ void PlayScene::sendPingMessage() {
     unschedule(ENGINE_TIMER(PlayScene::pingTick));
     PopLayer* pop = PopLayer::create();
     if (!pop) return;
+    pop->setName("pingErrorPop");
     pop->hide_Back_Btn();
     pop->setMessage(scenetext::popText(scenetext::keyText("pingerror")).c_str());
     const float w = pop->m_panel ? pop->m_panel->getContentSize().width : 640;
@@ -570,13 +590,44 @@ void PlayScene::sendPingMessage() {
     sound("POP_WARN");
 }
 
+void PlayScene::checkPingAckMessage() {
+    AppManager* app = AppManager::peekAppManager();
+    m_bPingAnswered = true;
+    m_missedPings = 0;
+    m_linkRating = versusrules::linkRating((app ? app->m_clockMs : 0) - m_lastPingTime);
+}
+
 void PlayScene::pingTick(float) {}
 void PlayScene::onPingErrorEndYesClicked() {}
 void PlayScene::onPingErrorEndNoClicked() {
-    if (m_gamemode == 1) {
-        Json::Value leave(Json::objectValue);
-        leave["cmd"] = "leavematch";
-        tnPlayGameMessage(leave);
-    }
+    if (m_gamemode == 1) leaveMatchCommand();
     leaveToMenu();
 }
+
+// ---------------------------------------------------------------- leaving the match
+
+void PlayScene::leaveMatchCommand() {
+    m_bMatchOver = true;
+    closeRetryQuestion();
+    Json::Value leave(Json::objectValue);
+    leave["cmd"] = "leavematch";
+    tnPlayGameMessage(leave);
+}
+
+PopLayer* PlayScene::upperPopup(const char* name) const {
+    for (const _LayerData* d : m_upperLayers)
+        if (auto* pop = dynamic_cast<PopLayer*>(d->layer); pop && pop->getName() == name) return pop;
+    return nullptr;
+}
+
+// Closed as its own buttons close it (later in the frame), so that a question whose yes is
+// running the restart is not freed under its own handler.
+void PlayScene::closeRetryQuestion() {
+    if (PopLayer* pop = upperPopup("retryQuestPop")) pop->OnClick_Hide_End();
+}
+
+// ---------------------------------------------------------------- offered; nothing calls them
+
+void PlayScene::batttle_winlose_reset() {}
+void PlayScene::makeBattleGame() {}
+void PlayScene::setBattleGame(Json::Value message) { versusrules::setBattleGame(*this, message); }

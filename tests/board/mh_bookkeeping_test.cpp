@@ -1,6 +1,8 @@
 // End bookkeeping of finished games: progress, milestones, counters and the treasure event.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "mh_engine_fixture.h"
 
 namespace {
@@ -179,6 +181,21 @@ TEST_F(MhBooks, VersusEndedFromOutsideBooksOnce) {
         g.until([&] { return g.solver->state == S::kFinal; }, 400);
         EXPECT_TRUE(g.scene->has("showEffectLayer", {7, win ? 0 : 2})) << win;
         EXPECT_EQ(g.services.get(win ? "win" : "lose"), 1) << win;
+    }
+}
+
+// Counters at the 32-bit maximum (a save or a cloud copy can carry them): a won and a lost
+// versus game keep them there instead of wrapping.
+TEST_F(MhBooks, VersusCountersStopAtTheInt32Maximum) {
+    const long long max = std::numeric_limits<int>::max();
+    for (bool win : {true, false}) {
+        MhGame g(1, 0);
+        g.services.store["win"] = g.services.store["lose"] = max;
+        g.solver->changeState(S::kPlay);
+        g.solver->endGameBattleForced(win, false);
+        ASSERT_EQ(g.solver->state, S::kBookkeeping) << win;
+        EXPECT_EQ(g.services.get("win"), max) << win;
+        EXPECT_EQ(g.services.get("lose"), max) << win;
     }
 }
 

@@ -229,6 +229,9 @@ struct FailureCase {
     std::vector<std::string> records;
 };
 
+// The case's name, so the test list does not show the bytes (and pointers) of the parameter.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.label; }
+
 class PhotonFailure : public PhotonTest, public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(PhotonFailure, EndsFinishedAndAcceptsANewMatch) {

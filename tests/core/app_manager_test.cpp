@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "board/GameServices.h"
 #include "board/GameServices_mh.h"
@@ -309,6 +310,20 @@ TEST_F(CoreTest, BoardEnginesReachTheManagerWhileItLives) {
     AppManager::purgeSharedAppManager();
     EXPECT_EQ(gameServices_mh()->getStageFileCount(), 0);  // the neutral base again
     EXPECT_EQ(gameServices()->playSoundEffect("BTN_CLICK"), 0u);
+}
+
+// A record at the 32-bit maximum (a save or a cloud copy can carry one): one more win or loss
+// keeps it there, in both games' seams.
+TEST_F(CoreTest, ThePlayerRecordStopsAtTheInt32Maximum) {
+    AppManager* m = start();
+    const int max = std::numeric_limits<int>::max();
+    m->m_myInfo->m_win = m->m_myInfo->m_lose = max;
+    gameServices_mh()->addMyInfoWin(1);
+    gameServices_mh()->addMyInfoLose(1);
+    gameServices()->addMyInfoWin(1);
+    gameServices()->addMyInfoLose(1);
+    EXPECT_EQ(m->m_myInfo->m_win, max);
+    EXPECT_EQ(m->m_myInfo->m_lose, max);
 }
 
 // ---------------------------------------------------------------- menu registration

@@ -784,9 +784,13 @@ TEST_F(HostRuns, PicturesOfARunAndItsWindow) {
     EXPECT_EQ(win.code, 1) << win.err;  // stopped before the game's end
     std::smatch m;
     ASSERT_TRUE(std::regex_search(win.err, m, std::regex("window showed ([0-9]+) frames"))) << win.err;
-    const int frames = std::atoi(m[1].str().c_str());
-    EXPECT_GE(frames, 55);
-    EXPECT_LE(frames, 65);
+    // At most one picture a frame; the ones skipped kept the game at wall pace.
+    ASSERT_TRUE(std::regex_search(win.err, m, std::regex("window showed ([0-9]+) frames \\(([0-9]+) skipped")))
+        << win.err;
+    const int frames = std::atoi(m[1].str().c_str()), skipped = std::atoi(m[2].str().c_str());
+    EXPECT_GE(frames, 1);
+    EXPECT_GE(frames + skipped, 55);
+    EXPECT_LE(frames + skipped, 65);
     EXPECT_GE(wall, 0.9);  // real pace, not frames back to back
 
     // No video system to open a window with: a clear failure, not a run without one.
@@ -985,6 +989,30 @@ TEST_F(HostRuns, VersusEndsWhenTheOpponentDiesOrIsInterrupted) {
             EXPECT_EQ(cb, 128 + SIGKILL);
         }
     }
+}
+
+// The README's pictures: `--until result` ends a play run on its result screen (its menu
+// button untouched), and the same command on a fresh data folder paints the same picture again.
+TEST_F(HostRuns, UntilResultEndsOnTheResultScreenAndItsPictureIsMadeAgain) {
+    for (const char* game : {"mahjong", "shisen"}) {
+        SCOPED_TRACE(game);
+        std::string picture[2];
+        for (int i = 0; i < 2; ++i) {
+            const std::string w = path(std::string(game) + std::to_string(i)), png = w + ".png";
+            RunResult r = run({"--writable", w, "--snapshot", png, "--until", "result", "play", game});
+            ASSERT_EQ(r.code, 0) << r.err;
+            EXPECT_NE(r.out.find("result screen: the run ends here (--until result)"), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find("result screen: tapped"), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find("menu shown after the result"), std::string::npos) << r.out;
+            picture[i] = readAll(png);
+            EXPECT_EQ(pngSize(png), std::make_pair(720, 1280));
+        }
+        EXPECT_FALSE(picture[0].empty());
+        EXPECT_TRUE(picture[0] == picture[1]) << "two runs on fresh folders painted different result screens";
+    }
+    RunResult boot = run({"--writable", path("b"), "--until", "result"});
+    EXPECT_EQ(boot.code, 2);
+    EXPECT_NE(boot.err.find("--until result belongs to a play run"), std::string::npos) << boot.err;
 }
 
 }  // namespace

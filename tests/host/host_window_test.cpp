@@ -1,12 +1,18 @@
 // The host's window on SDL's offscreen video driver: the picture it shows, and the mouse and
-// Escape turned into the game's touches and back key.
+// Escape turned into the game's touches and back key; which frames a window at real pace
+// paints (on a simulated wall clock); a window without a display; how long a window's run is.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <vector>
 
+#include "host/Host.h"
+#include "host/HostOptions.h"
 #include "host/HostWindow.h"
 #include "host/picture/Picture.h"
 
@@ -105,6 +111,136 @@ TEST_F(HostWindow, MouseBecomesOneFingerAndEscapeTheBackKey) {
     EXPECT_NEAR(r.touches[2].second.y, 1.f, 0.01f);
     EXPECT_EQ(r.backs, (std::vector<bool>{true, false}));
     EXPECT_EQ(r.closes, 1);
+}
+
+// The host's loop on a simulated wall clock: each frame costs `frameCost`, a picture
+// `paintCost`; the loop paints what the pacer asks for and then waits as the host does.
+struct PacedRun {
+    double wall = 0.0, game = 0.0, worstLag = 0.0;
+    int frames = 0, paints = 0;
+};
+
+PacedRun pacedRun(double gameSeconds, double displayInterval, double frameCost, double paintCost) {
+    host::FramePacer pacer(displayInterval);
+    PacedRun r;
+    const double dt = 1.0 / 60.0;
+    while (r.game + 1e-9 < gameSeconds) {
+        r.wall += frameCost;
+        r.game += dt;
+        ++r.frames;
+        if (pacer.paintDue(r.game, r.wall)) {
+            r.wall += paintCost;
+            ++r.paints;
+        }
+        r.worstLag = std::max(r.worstLag, r.wall - r.game);
+        r.wall += host::FramePacer::waitAfter(r.game, r.wall);
+    }
+    EXPECT_EQ(pacer.painted(), r.paints);
+    EXPECT_EQ(pacer.painted() + pacer.skipped(), r.frames);
+    return r;
+}
+
+// A 19 s game in a window: whatever a picture costs, the game clock keeps wall pace (it ends
+// within one picture and a frame of 19 s, never more behind than that), no displayed frame
+// gets two pictures, and no more pictures are skipped than the painter's cost asks for.
+TEST(HostWindowPacing, TheGameClockKeepsWallPaceWhateverAPictureCosts) {
+    struct Case {
+        double display, paintCost;
+    } cases[] = {
+        {1.0 / 60, 0.001},  // cheap pictures: every frame
+        {1.0 / 30, 0.001},  // a 30 Hz display: every other frame
+        {1.0 / 60, 0.025},  // slower than the display: a frame now and then skipped
+        {1.0 / 60, 0.058},  // the painter of old
+        {1.0 / 60, 0.137},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "display " << c.display << " s, picture " << c.paintCost << " s");
+        const PacedRun r = pacedRun(19.0, c.display, 0.0002, c.paintCost);
+        EXPECT_EQ(r.frames, 19 * 60);
+        EXPECT_LE(r.wall - r.game, c.paintCost + 1.0 / 60 + 1e-9);
+        EXPECT_LE(r.worstLag, c.paintCost + 1.0 / 60 + 1e-9);
+        const double displayed = 19.0 / c.display, affordable = 19.0 / c.paintCost;
+        EXPECT_LE(r.paints, displayed + 1);
+        EXPECT_GE(r.paints, 0.5 * std::min(displayed, affordable));
+        if (c.paintCost + 0.0002 < c.display) {
+            EXPECT_GE(r.paints, displayed - 1);
+        }
+    }
+}
+
+TEST(HostWindowPacing, AtMostOnePicturePerDisplayedFrameAndOneEveryQuarterSecondWhenBehind) {
+    host::FramePacer pacer(1.0 / 60, 0.25);
+    EXPECT_TRUE(pacer.paintDue(1.0 / 60, 0.0170));
+    EXPECT_FALSE(pacer.paintDue(2.0 / 60, 0.0180));  // the same displayed frame
+    EXPECT_TRUE(pacer.paintDue(3.0 / 60, 0.0340));
+    // Far behind (frames back to back at wall 1.0 s and on): one picture, since the last is
+    // older than a quarter second, then none until the next quarter second.
+    int shown = 0;
+    double wall = 1.0;
+    for (int f = 4; f < 60; ++f, wall += 0.001)
+        if (pacer.paintDue(f / 60.0, wall)) ++shown;
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(pacer.paintDue(60 / 60.0, 1.3));
+    EXPECT_FALSE(pacer.paintDue(61 / 60.0, 1.32));
+    // Caught up: every displayed frame again.
+    EXPECT_TRUE(pacer.paintDue(80 / 60.0, 1.33));
+    EXPECT_TRUE(pacer.paintDue(81 / 60.0, 1.35));
+    EXPECT_EQ(pacer.skipped(), 1 + 55 + 1);
+    EXPECT_EQ(host::FramePacer::waitAfter(2.0, 1.5), 0.5);
+    EXPECT_EQ(host::FramePacer::waitAfter(1.0, 1.5), 0.0);
+}
+
+// Without a display and without SDL_VIDEODRIVER the window is refused with a line that says how
+// to run offscreen (exit 8 from the host's set-up), instead of a window drawn where nobody sees it.
+TEST(HostWindowDisplay, NoDisplayAndNoDriverIsRefusedWithTheWayToRunOffscreen) {
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    host::Window w;
+    std::string err;
+    EXPECT_FALSE(w.open("test", 0.5f, err));
+    EXPECT_FALSE(w.isOpen());
+    EXPECT_NE(err.find("no display was found"), std::string::npos) << err;
+    EXPECT_NE(err.find("SDL_VIDEODRIVER=offscreen"), std::string::npos) << err;
+
+    const std::string dir = testing::TempDir() + "host_window_no_display";
+    std::filesystem::remove_all(dir);
+    host::HostOptions o;
+    std::string why;
+    ASSERT_TRUE(host::parseOptions({"--writable", dir, "--window"}, o, why)) << why;
+    std::ostringstream out, errs;
+    {
+        host::Host h(o, out, errs);
+        EXPECT_EQ(h.setUp(), host::kExitPictureFailed);
+    }
+    EXPECT_NE(errs.str().find("--window: no display was found"), std::string::npos) << errs.str();
+    std::filesystem::remove_all(dir);
+
+    // A driver the user names is used as it is.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    EXPECT_TRUE(w.open("test", 0.5f, err)) << err;
+}
+
+// A boot in a window runs until the window is closed; --seconds still ends it, and the other
+// runs keep their lengths.
+TEST(HostWindowLength, ABootInAWindowRunsUntilClosedUnlessSecondsIsGiven) {
+    struct Case {
+        std::vector<std::string> args;
+        double seconds;
+    } cases[] = {
+        {{"--window"}, -1.0},
+        {{"--window", "--seconds", "5"}, 5.0},
+        {{}, host::kBootDefaultSeconds},
+        {{"--window", "play", "mahjong"}, 900.0},
+        {{"play", "mahjong"}, 900.0},
+    };
+    for (const Case& c : cases) {
+        host::HostOptions o;
+        std::string why;
+        ASSERT_TRUE(host::parseOptions(c.args, o, why)) << why;
+        const double got = o.seconds < 0 ? host::defaultRunSeconds(o, 900.0) : o.seconds;
+        EXPECT_EQ(got, c.seconds) << testing::PrintToString(c.args);
+    }
 }
 
 }  // namespace

@@ -153,10 +153,12 @@ TEST_F(MhScreen, FullAdPointsGrowPerStartOnlyOnceTheReviewWasHandled) {
         bool reviewed;
         int gain;
     };
-    for (const Case c : {Case{0, false, 0}, Case{0, true, 1}, Case{2, true, 2}}) {
+    for (const Case c : {Case{0, false, 0}, Case{0, true, 1}, Case{2, true, 2}, Case{1, true, 2}, Case{1, false, 0},
+                         Case{2, false, 0}}) {
         manager->setFullAdPoint(0);
         manager->m_saveData_mh->setReviewClicked(c.reviewed);
-        ASSERT_NE(open(c.mode, c.mode == 2 ? 0 : 2), nullptr);
+        // Versus against the computer: this device makes the board and play starts at once.
+        ASSERT_NE(open(c.mode, c.mode == 0 ? 2 : 0, c.mode == 1), nullptr);
         ASSERT_TRUE(untilState(StageSolver_mh::kPlay));
         EXPECT_EQ(manager->getFullAdPoint(), c.gain) << c.mode << " " << c.reviewed;
     }

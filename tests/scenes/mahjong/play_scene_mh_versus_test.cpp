@@ -3,6 +3,9 @@
 // the turn records and both mini boards, the end exchange with its booking, rematch, the room
 // events and errors with their popups, and the computer opponent.
 #include <algorithm>
+#include <functional>
+#include <limits>
+#include <mutex>
 
 #include "../versus_peer.h"
 #include "board/BlockData_mh.h"
@@ -14,6 +17,7 @@
 #include "foundation/PopLayer.h"
 #include "mh_scene_fixture.h"
 #include "scenes/mahjong/MiniBoard_mh.h"
+#include "scenes/mahjong/PauseLayer_mh.h"
 #include "scenes/mahjong/PlayScene_mh.h"
 #include "scenes/menu/MenuScene.h"
 
@@ -120,6 +124,36 @@ protected:
     std::string popText(const char* name) const {
         PopLayer* pop = popup(name);
         return pop ? testkit::World::labelText(pop->getMessageLabel()) : std::string("<none>");
+    }
+    // Taps the shown button of that frame under root, without stepping the world.
+    bool tapFrame(engine::Node* root, const char* frame) {
+        if (root == nullptr) return false;
+        for (engine::Node* n : world->findAll([](engine::Node* n) { return dynamic_cast<TouchSprite*>(n); }, root)) {
+            auto* b = static_cast<TouchSprite*>(n);
+            if (b->getNormalImage() && testkit::World::frameName(b->getNormalImage()) == frame && world->isShown(b))
+                return world->tapNode(b);
+        }
+        return false;
+    }
+    int popups(const char* name) const {
+        int n = 0;
+        for (const _LayerData* d : play->m_upperLayers)
+            if (auto* pop = dynamic_cast<PopLayer*>(d->layer); pop && pop->getName() == name) ++n;
+        return n;
+    }
+    static bool queueEmpty() {
+        std::lock_guard<std::mutex> lock(AppManager::msglock);
+        return AppManager::s_tnPlayGameMessageArr.empty();
+    }
+    // A fresh transport and peer for the next row of a table.
+    void nextRow() {
+        if (play == nullptr) return;
+        world->run(engine::Scene::create());
+        world->step(2);
+        vs.stop();
+        vs.start();
+        commands.clear();
+        play = nullptr;
     }
     int commandsNamed(const char* cmd) const {
         return static_cast<int>(std::count_if(commands.begin(), commands.end(), [&](const Json::Value& c) {
@@ -574,6 +608,8 @@ TEST_F(MhVersus, AnErrorShowsItsTextVerbatimAndARunningGameGoesOn) {
 
 // Every phase of a game against a person ends cleanly when the opponent leaves or the
 // connection drops: the popup shows, only a running game counts as won, and OK leads to the menu.
+// Only a game stopped by the lost connection while it ran is left as a loss: one stopped before
+// its count-down ended never ran.
 TEST_F(MhVersus, LeavingAndLostConnectionsEndEveryPhaseWithTheirPopup) {
     enum Phase { kWaiting, kCountDown, kPlaying, kEndWait, kOver };
     const char* const phaseNames[] = {"waiting", "count-down", "playing", "end wait", "over"};
@@ -604,6 +640,7 @@ TEST_F(MhVersus, LeavingAndLostConnectionsEndEveryPhaseWithTheirPopup) {
                 }
             }
             const int wins = manager->m_saveData_mh->getWin();
+            const int losses = manager->m_saveData_mh->getLose(), recordLosses = manager->m_myInfo->m_lose;
             const char* pop = left ? "oppOutPop" : "roomDisconnectedPop";
             if (left)
                 ASSERT_TRUE(vs.peer->leave());
@@ -625,7 +662,191 @@ TEST_F(MhVersus, LeavingAndLostConnectionsEndEveryPhaseWithTheirPopup) {
             EXPECT_EQ(play->m_upperLayers.size(), 1u);
             ASSERT_TRUE(tapPopupButton(pop, "common/mh/btn_ok.webp"));
             EXPECT_TRUE(world->stepUntil([&] { return world->runningLayer<MenuScene>() != nullptr; }, 10.f));
+            world->step(3);
+            const int lost = !left && phase == kPlaying ? 1 : 0;
+            EXPECT_EQ(manager->m_saveData_mh->getLose(), losses + lost);
+            EXPECT_EQ(manager->m_myInfo->m_lose, recordLosses + lost);
         }
+    }
+}
+
+// Every way out of a versus game marks the match over as it leaves: the transport's report of
+// this player's own leave, which comes before the exit transition, shows no popup.
+TEST_F(MhVersusEnded, EveryWayOutMarksTheMatchOverBeforeTheTransportReportsTheLeave) {
+    const struct Row {
+        const char* name;
+        bool atTheEnd;  // from the versus result; otherwise from a running game
+        std::function<bool()> leave;
+    } rows[] = {
+        {"result close button", true,
+         [this] {
+             EXPECT_TRUE(world->stepUntil([&] { return shown("multiResultClose"); }, 5.f));
+             return world->tapNode(node("multiResultClose"));
+         }},
+        {"back key at the end", true,
+         [this] {
+             world->back();
+             return true;
+         }},
+        {"give-up question's yes", false,
+         [this] {
+             world->back();
+             return tapFrame(popup("giveUpPop"), "common/mh/btn_yes.webp");
+         }},
+        {"pause popup's give-up", false,
+         [this] {
+             vs.say(msg("mg_pas"));
+             EXPECT_TRUE(vs.pump(world.get(), [&] { return solver()->state == StageSolver_mh::kPause; }));
+             PauseLayer_mh* pause = play->m_pauseLayer;
+             if (!tapFrame(pause, "common/option_menu.webp") || pause->m_upperLayers.empty()) return false;
+             return tapFrame(pause->m_upperLayers.back()->layer, "common/mh/btn_yes.webp");
+         }},
+        {"20 s watchdog", false,
+         [this] {
+             manager->getMainLayer()->onPause();  // the app goes away and stays away
+             return world->stepUntil([&] { return manager->m_loadingLayer->m_target == LOADING_MENU; }, 25.f);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        nextRow();
+        if (row.atTheEnd)
+            ended();
+        else
+            playing();
+        ASSERT_NE(play, nullptr);
+        ASSERT_TRUE(row.leave());
+        ASSERT_EQ(manager->m_loadingLayer->m_target, LOADING_MENU);
+        ASSERT_TRUE(vs.wait([&] { return PhotonManager::getInstance()->getState() == PhotonManager::STATE_FINISHED; }));
+        vs.settle(0.2);
+        world->step(4);
+        ASSERT_EQ(world->runningLayer<PlayScene_mh>(), play);  // the exit transition has not begun
+        EXPECT_EQ(popup("roomDisconnectedPop"), nullptr);
+        EXPECT_TRUE(world->stepUntil([&] { return world->runningLayer<MenuScene>() != nullptr; }, 10.f));
+    }
+}
+
+// However often the opponent asks for a rematch, one question is open; yes restarts, and the
+// next board takes taps. Two requests: the same text, the second after the first was handled
+// (the queue merges equal texts waiting together); 1000: texts that differ in a member the
+// scene does not read, all waiting at once.
+TEST_F(MhVersusEnded, ManyRematchRequestsOpenOneQuestionAndTheNextBoardTakesTaps) {
+    for (const int requests : {2, 1000}) {
+        SCOPED_TRACE(requests);
+        nextRow();
+        ended();
+        for (int i = 0; i < requests; ++i) {
+            Json::Value ask = msg("mg_rty");
+            if (requests > 2) ask["n"] = i;
+            versustest::VersusPeer::deliver("onmessage", versustest::styled(ask));
+            if (requests == 2) {
+                ASSERT_TRUE(world->stepUntil([] { return queueEmpty(); }, 5.f));
+            }
+        }
+        ASSERT_TRUE(world->stepUntil([] { return queueEmpty(); }, 60.f));
+        EXPECT_EQ(popups("retryQuestPop"), 1);
+        ASSERT_TRUE(tapPopupButton("retryQuestPop", "common/mh/btn_yes.webp"));
+        ASSERT_EQ(solver()->state, StageSolver_mh::kVersusWait);
+        Json::Value offer = msg("mg_int");
+        offer["map1"] = 3;
+        vs.say(offer);
+        ASSERT_TRUE(vs.until(world.get(), [&] { return solver()->state == StageSolver_mh::kPlay; }));
+        EXPECT_EQ(popups("retryQuestPop"), 0);
+        ASSERT_TRUE(solver()->getHint());
+        BlockData_mh* a = solver()->hintTile1;
+        BlockData_mh* b = solver()->hintTile2;
+        const int before = solver()->remaining;
+        ASSERT_TRUE(world->tapNode(a->image));
+        ASSERT_TRUE(world->tapNode(b->image));
+        EXPECT_TRUE(world->stepUntil([&] { return solver()->remaining == before - 2; }, 5.f));
+    }
+}
+
+// A question still open when the game restarts or the match is left goes with it: the rematch
+// starts (as on the opponent's second request after this player's), or the opponent leaves and
+// the popup's OK leaves the match.
+TEST_F(MhVersusEnded, ARestartOrLeavingClosesTheOpenRematchQuestion) {
+    for (const bool restart : {true, false}) {
+        SCOPED_TRACE(restart ? "restart" : "leave");
+        nextRow();
+        ended();
+        vs.say(msg("mg_rty"));
+        ASSERT_TRUE(vs.until(world.get(), [&] { return popup("retryQuestPop") != nullptr; }));
+        if (restart) {
+            play->mulit_result_goRetry();
+            world->step(2);
+            EXPECT_EQ(solver()->state, StageSolver_mh::kVersusWait);
+        } else {
+            ASSERT_TRUE(vs.peer->leave());
+            ASSERT_TRUE(vs.until(world.get(), [&] { return popup("oppOutPop") != nullptr; }));
+            ASSERT_TRUE(tapPopupButton("oppOutPop", "common/mh/btn_ok.webp"));
+        }
+        EXPECT_EQ(popups("retryQuestPop"), 0);
+        if (!restart) {
+            EXPECT_TRUE(world->stepUntil([&] { return world->runningLayer<MenuScene>() != nullptr; }, 10.f));
+        }
+    }
+}
+
+// A turn text whose floor, row or column lies outside a record's byte changes no mini board;
+// the counter, the answer and the game go on.
+TEST_F(MhVersus, ATurnTextOutsideARecordsRangeChangesNoMiniBoard) {
+    playing();
+    const int max = std::numeric_limits<int>::max(), min = std::numeric_limits<int>::min();
+    const size_t children = play->m_oppMiniBoard->getChildrenCount();
+    engine::clearLog();
+    int sent = 0;
+    for (const char* member : {"l1", "r1", "c1"}) {
+        for (const int value : {max, min, 256, -1}) {
+            Json::Value turn = msg("mg_trnd");  // a tile put back
+            turn["ki"] = turn["ti"] = 0;
+            turn["cn"] = total - 1 - sent;
+            turn["cd"] = 1;
+            turn["l1"] = turn["r1"] = turn["c1"] = 0;
+            turn[member] = value;
+            vs.say(turn);
+            ++sent;
+        }
+    }
+    ASSERT_TRUE(vs.until(world.get(), [&] { return vs.count("mg_trnd_a") == sent; }));
+    EXPECT_EQ(oppTiles(), total);
+    EXPECT_EQ(play->m_oppMiniBoard->getChildrenCount(), children);
+    EXPECT_EQ(solver()->oppRemaining, total - sent);
+    EXPECT_EQ(solver()->state, StageSolver_mh::kPlay);
+    int logged = 0;
+    for (const engine::LogRecord& r : engine::logRecords()) logged += r.message.find("outside a record") != std::string::npos;
+    EXPECT_EQ(logged, sent);
+}
+
+// Counters at the 32-bit maximum in the save and the record: a won game, a lost one and a game
+// left while it ran keep them there, and the opponent is sent the maximum.
+TEST_F(MhVersus, VersusCountersAtTheInt32MaximumStayThere) {
+    const int max = std::numeric_limits<int>::max();
+    enum End { kWon, kLost, kLeft };
+    for (const End end : {kWon, kLost, kLeft}) {
+        SCOPED_TRACE(end);
+        nextRow();
+        playing();
+        manager->m_saveData_mh->setWin(max);
+        manager->m_saveData_mh->setLose(max);
+        manager->m_myInfo->m_win = manager->m_myInfo->m_lose = max;
+        if (end == kLeft) {
+            world->back();
+            ASSERT_TRUE(tapPopupButton("giveUpPop", "common/mh/btn_yes.webp"));
+        } else {
+            Json::Value over = msg("mg_end_w");
+            over["result"] = end == kWon ? 1 : 0;
+            vs.say(over);
+            ASSERT_TRUE(vs.until(world.get(), [&] { return vs.count("sendsavedata") == 1; }));
+            EXPECT_EQ(vs.sent("sendsavedata")[0][end == kWon ? "win" : "lose"].asInt(), max);
+            ASSERT_TRUE(play->OnClick_multiresult_menu(nullptr, nullptr, CLICK_EVENT_ENDED, 0, true));
+        }
+        ASSERT_TRUE(world->stepUntil([&] { return world->runningLayer<MenuScene>() != nullptr; }, 10.f));
+        world->step(3);
+        EXPECT_EQ(manager->m_saveData_mh->getWin(), max);
+        EXPECT_EQ(manager->m_saveData_mh->getLose(), max);
+        EXPECT_EQ(manager->m_myInfo->m_win, max);
+        EXPECT_EQ(manager->m_myInfo->m_lose, max);
     }
 }
 

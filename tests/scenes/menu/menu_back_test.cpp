@@ -129,6 +129,22 @@ TEST_F(BackKeyTest, PanelsAndContainersCloseAsTheirRulesSay) {
     EXPECT_FALSE(menu->m_popBack->isVisible());
 }
 
+// The back key on the treasure panel runs the popup chain again: the next due popup shows.
+TEST_F(BackKeyTest, ClosingTheTreasureByTheKeyShowsTheNextDuePopup) {
+    menu->m_bTreasureDue = true;
+    menu->m_bDayGiftDue = true;
+    ASSERT_TRUE(menu->checkPopUpProcess());
+    ASSERT_TRUE(world->isShown(menu->m_treasurePop));
+    const float gold = manager->m_saveData_mh->getAppData(0, 1);
+    world->back();
+    EXPECT_FALSE(menu->m_bDayGiftDue);
+    EXPECT_TRUE(world->isShown(menu->m_popBack));
+    EXPECT_TRUE(world->isShown(menu->m_dayGiftPop));
+    EXPECT_FALSE(world->isShown(menu->m_treasurePop));
+    EXPECT_FLOAT_EQ(manager->m_saveData_mh->getAppData(0, 1), gold);  // shown, not yet taken
+    EXPECT_EQ(quitPop(), nullptr);
+}
+
 TEST_F(BackKeyTest, IgnoredWhileAPanelSlidesBeforeTheEnterTransitionEndsAndWithTheQuitPopupOpen) {
     struct Case {
         const char* what;

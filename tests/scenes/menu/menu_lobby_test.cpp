@@ -1,7 +1,8 @@
 // The versus lobby of the menu against a scripted opponent on the in-process realtime hub: the
 // board-maker rule, the search with the computer opponent after 15 s alone, two players
-// exchanging their records into a Mahjong versus game, the protocol version check, and the
-// room events and errors that close the lobby with their popups.
+// exchanging their records into a Mahjong versus game with the resend and start times, the
+// protocol version check, the opponent's texts, a reopening while the old connection ends,
+// and the room events and errors that close the lobby with their popups.
 #include <algorithm>
 #include <set>
 
@@ -74,7 +75,21 @@ protected:
         world->run(engine::Scene::create());
         world->step(2);
         vs.stop();
+        dropMenu();
         MenuTest::TearDown();
+    }
+
+    // The cases read the menu until their end, but a lobby that starts a game too early (what a
+    // failed check then reports) replaces the menu, which frees it: the fixture keeps its own
+    // reference until the tear-down, so such a case ends as a failure and the next one runs.
+    MenuScene* buildMenu() {
+        dropMenu();
+        if (MenuTest::buildMenu()) menu->retain();
+        return menu;
+    }
+    void dropMenu() {
+        if (menu) menu->release();
+        menu = nullptr;
     }
 
     // The versus button tapped: the lobby opens and the search starts; true once this device
@@ -116,6 +131,12 @@ protected:
         }
         return false;
     }
+
+    // An inner message of the opponent, as the transport queues it.
+    static void fromOpponent(const Json::Value& inner) {
+        versustest::VersusPeer::deliver("onmessage", versustest::styled(inner));
+    }
+    static int transportState() { return PhotonManager::getInstance()->getState(); }
 
     versustest::VersusPeer vs;
 };
@@ -264,6 +285,113 @@ TEST_F(LobbyTest, ANewerProtocolLeavesTheMatchWithItsPopupAndAnOlderOneIsIgnored
     EXPECT_TRUE(state == PhotonManager::STATE_LEAVING || state == PhotonManager::STATE_FINISHED ||
                 state == PhotonManager::STATE_IDLE)
         << state;
+}
+
+TEST_F(LobbyTest, TheRecordIsResentEveryHalfSecondAndTheGameStartsOneAndAHalfSecondsAfterTheExchange) {
+    ASSERT_TRUE(openLobby());
+    ASSERT_TRUE(peerJoined());
+    vs.say(msg("sendmydata"));
+    ASSERT_TRUE(
+        vs.pump(world.get(), [&] { return menu->isScheduled(ENGINE_TIMER(MenuScene::checkinitGameAckMessage)); }));
+    const double paired = world->simTime();  // the frame that took the introduction
+    // (time after the introduction, records sent by then): at once, then every 0.5 s
+    const struct {
+        double t;
+        int records;
+    } resends[] = {{0.0, 1}, {0.45, 1}, {0.55, 2}, {0.95, 2}, {1.05, 3}, {1.45, 3}, {1.55, 4}};
+    for (const auto& row : resends) {
+        world->advance(static_cast<float>(paired + row.t - world->simTime()));
+        vs.wait([&] { return vs.count("sendsavedata") >= row.records; });
+        vs.settle(0.15);
+        EXPECT_EQ(vs.count("sendsavedata"), row.records) << row.t;
+    }
+
+    vs.say(msg("sendsavedata_a"));
+    Json::Value data = msg("sendsavedata");
+    data["ver"] = 1;
+    vs.say(data);
+    ASSERT_TRUE(vs.pump(world.get(), [&] { return menu->m_bMultiStarting; }));
+    const double exchanged = world->simTime();
+    // (time after the exchange, the game against the person started)
+    const struct {
+        double t;
+        bool started;
+    } starts[] = {{1.0, false}, {1.45, false}, {1.55, true}};
+    for (const auto& row : starts) {
+        world->advance(static_cast<float>(exchanged + row.t - world->simTime()));
+        EXPECT_EQ(analyticsWith("MultiplayEnter", "p2p"), row.started) << row.t;
+        EXPECT_EQ(PlayScene_mh::m_gamemode, row.started ? 1 : 0) << row.t;
+    }
+}
+
+TEST_F(LobbyTest, AfterTheVersionPopupNoGameStartsAndTheLobbyStaysOpenUntilCancel) {
+    ASSERT_TRUE(openLobby());
+    Json::Value newer = msg("sendsavedata");
+    newer["ver"] = 2;
+    fromOpponent(msg("sendmydata"));
+    fromOpponent(newer);
+    fromOpponent(msg("sendsavedata_a"));  // every device acknowledges a record it got
+    world->advance(2.f);
+    EXPECT_NE(popup("protocolVersionPop"), nullptr);
+    EXPECT_EQ(world->runningLayer<MenuScene>(), menu);
+    EXPECT_EQ(world->runningLayer<PlayScene_mh>(), nullptr);
+    EXPECT_TRUE(lobbyShown());
+    EXPECT_FALSE(menu->m_bMultiStarting);
+    EXPECT_FALSE(menu->isScheduled(ENGINE_TIMER(MenuScene::goMultiGame)));
+    EXPECT_EQ(PlayScene_mh::m_gamemode, 0);
+}
+
+TEST_F(LobbyTest, ANumericNameOrCountryOfTheOpponentKeepsItsTextForm) {
+    ASSERT_TRUE(buildMenu());
+    ASSERT_TRUE(world->tapNode(menu->m_multiBtn));
+    world->step(2);
+    Json::Value intro = msg("sendmydata");
+    intro["name"] = 42;
+    fromOpponent(intro);
+    world->advance(0.1f);
+    EXPECT_EQ(manager->m_oppInfo->m_name, "42");
+    EXPECT_EQ(oppName(), "42");
+    Json::Value data = msg("sendsavedata");
+    data["ver"] = 1;
+    data["country"] = 7;
+    fromOpponent(data);
+    world->advance(0.1f);
+    EXPECT_EQ(manager->m_oppInfo->m_country, "7");
+}
+
+TEST_F(LobbyTest, ShowingTheLobbyContainerChangesNothingOfTheLobby) {
+    ASSERT_TRUE(buildMenu());
+    manager->m_oppInfo->m_name = "Kept";
+    manager->m_oppInfo->m_country = "kr";
+    menu->m_bMatchConnected = menu->m_bOppDataReceived = true;
+    menu->showPop(2);
+    EXPECT_TRUE(world->isShown(menu->m_popBack));
+    EXPECT_TRUE(lobbyShown());
+    EXPECT_TRUE(menu->m_bMultiPopBuilt);
+    EXPECT_EQ(manager->m_oppInfo->m_name, "Kept");
+    EXPECT_EQ(manager->m_oppInfo->m_country, "kr");
+    EXPECT_TRUE(menu->m_bMatchConnected);
+    EXPECT_TRUE(menu->m_bOppDataReceived);
+}
+
+TEST_F(LobbyTest, ReopenedAtOnceAfterCancelTheLobbyIgnoresTheOldConnectionAndSearchesOnceItEnded) {
+    ASSERT_TRUE(openLobby());
+    ASSERT_TRUE(vs.until(world.get(), [&] { return menu->m_bMatchConnected; }));
+    ASSERT_TRUE(world->stepUntil([&] { return touchOn(); }, 4.f));  // the search's 3 s wait
+    ASSERT_TRUE(world->tapNode(menu->m_multiCancelBtn));
+    ASSERT_TRUE(world->tapNode(menu->m_multiBtn));  // the same frame: the old leave still runs
+    EXPECT_EQ(transportState(), PhotonManager::STATE_LEAVING);
+    EXPECT_TRUE(lobbyShown());
+    // The old connection ends with its end report; then the new search connects.
+    ASSERT_TRUE(vs.until(world.get(),
+                         [&] { return popup("lobbyDisconnectedPop") != nullptr || menu->m_bMatchConnected; }));
+    EXPECT_EQ(popup("lobbyDisconnectedPop"), nullptr);
+    ASSERT_TRUE(vs.pump(world.get(), [&] { return menu->isScheduled(ENGINE_TIMER(MenuScene::doMultiAi)); }));
+    EXPECT_TRUE(lobbyShown());
+    EXPECT_TRUE(world->isShown(menu->m_multiCancelBtn));
+    EXPECT_EQ(transportState(), PhotonManager::STATE_MATCHMAKING);
+    EXPECT_GT(PhotonManager::getInstance()->getLocalPlayerNr(), 0);
+    EXPECT_TRUE(menu->m_upperLayers.empty());
 }
 
 TEST_F(LobbyTest, RoomEventsAndErrorsCloseTheLobbyWithTheirPopups) {

@@ -90,6 +90,12 @@ protected:
         return world->isShown(menu->m_popBack) ? "empty backdrop" : "none";
     }
     float gold() { return mh()->getAppData(0, 1); }
+    // The progress as a relaunch reads it: a fresh model from the file.
+    std::unique_ptr<SaveData_mh> progressFile() {
+        auto fresh = std::make_unique<SaveData_mh>();
+        EXPECT_TRUE(fresh->setData(manager->loadSaveDataIndex(manager->m_userIndex)));
+        return fresh;
+    }
     SaveInfoData_mh* info() { return manager->m_saveInfoData; }
     bool mapsScroll() const {
         return menu->m_stageScroll_mh->m_multiTouchListener->isEnabled() &&
@@ -169,6 +175,8 @@ TEST_F(PopupTest, TheNotificationGiftPaysOnceAndTheDailyGiftFollowsItsOk) {
     EXPECT_FLOAT_EQ(gold(), 620.f);
     EXPECT_EQ(mh()->getNotiGiftCnt(1), 0);
     EXPECT_GT(mh()->getSaveIdx(), saves);
+    EXPECT_FLOAT_EQ(progressFile()->getAppData(0, 1), 620.f);
+    EXPECT_EQ(progressFile()->getNotiGiftCnt(1), 0);
     EXPECT_TRUE(menu->m_bMsgPopOpen);
     EXPECT_FALSE(mapsScroll());
     EXPECT_FALSE(touchOn());  // the modal popup holds the menu's input
@@ -184,6 +192,7 @@ TEST_F(PopupTest, TheNotificationGiftPaysOnceAndTheDailyGiftFollowsItsOk) {
     ASSERT_TRUE(world->tapNode(menu->m_dayGiftOkBtn));
     EXPECT_FLOAT_EQ(gold(), 640.f);
     EXPECT_EQ(testkit::World::labelText(menu->m_goldLabel), "640");
+    EXPECT_FLOAT_EQ(progressFile()->getAppData(0, 1), 640.f);
     EXPECT_FALSE(menu->m_dayGiftOkBtn->isEnabled());
     EXPECT_EQ(shown(), "none");
     menu->showPop(1);
@@ -206,6 +215,10 @@ TEST_F(PopupTest, TheDailyGiftAndAttendanceMarkTheirDaysAcrossAMonthsEnd) {
     const float before = gold();
     ASSERT_TRUE(world->tapNode(menu->m_dayGiftOkBtn));
     EXPECT_FLOAT_EQ(gold(), before + 20.f);
+    EXPECT_EQ(info()->getAppData(1, 0), 11.f);
+    for (int i = 0; i < 28; ++i) EXPECT_EQ(info()->getAppData(2, i), i <= 10 ? 1.f : 0.f) << i;
+    EXPECT_FLOAT_EQ(progressFile()->getAppData(0, 1), before + 20.f);
+    ASSERT_TRUE(manager->loadSaveDataInfo());
     EXPECT_EQ(info()->getAppData(1, 0), 11.f);
     for (int i = 0; i < 28; ++i) EXPECT_EQ(info()->getAppData(2, i), i <= 10 ? 1.f : 0.f) << i;
 

@@ -80,6 +80,44 @@ TEST_F(SsGauge, TheGaugePaysItsBonusesAcrossTheWrap) {
     }
 }
 
+// The marks and the wrap at their exact values: a start on the 150 mark has had its 100
+// bonus; a total of exactly 250 wraps to nothing left; a pass from a full gauge pays nothing.
+TEST_F(SsGauge, TheGaugePaysEachBonusOnceAtItsExactMarks) {
+    struct Case {
+        int start, gain;
+        int bonus;       // gold paid in all
+        int bonuses;     // bonuses paid (each plays "reward" twice)
+        int pointsLeft;  // (2, 13) at the end
+        int fillEnd;     // points the fill shows at the end
+    };
+    const Case cases[] = {
+        {149, 1, 100, 1, 150, 150},  // onto the 150 mark
+        {149, 101, 300, 2, 0, 250},  // onto 250: both, and nothing left over
+        {149, 102, 300, 2, 1, 1},    // past 250: a second pass to 1
+        {150, 10, 0, 0, 160, 160},   // from the mark: its bonus was paid before
+        {150, 100, 200, 1, 0, 250},
+        {249, 1, 200, 1, 0, 250},
+        {249, 11, 200, 1, 10, 10},
+        {250, 0, 0, 0, 0, 250},      // a full gauge empties without a pass
+        {250, 10, 0, 0, 10, 250},    // and keeps the new points for the next game
+    };
+    auto fillOf = [](int points) { return points / 250.f * 426.f; };
+    tutorialsDone();
+    ASSERT_NE(open(0, 1), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "start " << c.start << ", gain " << c.gain);
+        const int effects = sounds("SND_GAME_REWARD");
+        play->m_resultGoldLabel->setString("1000");
+        resultWith(c.start, c.gain);
+        for (int i = 0; i < 330; ++i) world->step();  // both passes and the effects' two rounds
+        EXPECT_EQ(gold(), 1000 + c.bonus);
+        EXPECT_EQ(play->m_resultGoldLabel->getString(), std::to_string(1000 + c.bonus));
+        EXPECT_EQ(points(), c.pointsLeft);
+        EXPECT_NEAR(fillWidth(), fillOf(c.fillEnd), 0.01f);
+        EXPECT_EQ(sounds("SND_GAME_REWARD"), effects + 2 * c.bonuses);
+    }
+}
+
 // The 100 mark is shown the frame the count passes 150.
 TEST_F(SsGauge, TheLabelRisesWhenTheCountPassesTheMark) {
     tutorialsDone();

@@ -238,6 +238,51 @@ TEST_F(SsItems, GoldContinuesGoInPriceOrder) {
     }
 }
 
+// Gold of exactly the price continues and leaves none, on the file too; one gold less takes
+// the short-of-gold way (the shop over the offer) and spends nothing.
+TEST_F(SsItems, AGoldContinueNeedsExactlyThePrice) {
+    struct Case {
+        const char* what;
+        int mode, offerState;
+        engine::Node* PlayScene::*layer;
+        int shortBy;
+    };
+    const Case cases[] = {
+        {"no moves, the price", 0, StageSolver::kNoMovesOffer, &PlayScene::m_noMoveLayer, 0},
+        {"no moves, one less", 0, StageSolver::kNoMovesOffer, &PlayScene::m_noMoveLayer, 1},
+        {"time over, the price", 2, StageSolver::kArcadeTimeOver, &PlayScene::m_noTimeLayer, 0},
+        {"time over, one less", 2, StageSolver::kArcadeTimeOver, &PlayScene::m_noTimeLayer, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(playing(c.mode), nullptr);
+        engine()->m_continueCount = 2;
+        const int p = continuePrice(2);
+        setGold(p - c.shortBy);
+        offer(c.offerState);
+        engine::Node* layer = play->*c.layer;
+        ASSERT_TRUE(visible(layer));
+        ASSERT_TRUE(world->tapNode(offerButton(layer, "continueBtn")));
+        if (c.shortBy == 0) {
+            EXPECT_EQ(gold(), 0);
+            EXPECT_EQ(engine()->m_continueCount, 3);
+            EXPECT_FALSE(visible(layer));
+            EXPECT_FALSE(shopShown());
+            SaveData_mh onFile;  // as a relaunch reads it
+            ASSERT_TRUE(onFile.setData(manager->loadSaveDataIndex(manager->m_userIndex)));
+            EXPECT_EQ(onFile.getAppData(0, 1), 0.f);
+        } else {
+            EXPECT_EQ(gold(), p - 1);
+            EXPECT_EQ(engine()->m_continueCount, 2);
+            EXPECT_TRUE(layer->isVisible());
+            ASSERT_TRUE(shopShown());
+            play->m_shop->OnClick_Quit_End();
+            world->step(2);
+        }
+        closeScene();
+    }
+}
+
 // Short of gold at an offer: the shop opens over it (all tabs from the "+" too), the offer
 // stays; giving up ends the game lost.
 TEST_F(SsItems, ShortOfGoldAnOfferOpensTheShopAndGivingUpLoses) {

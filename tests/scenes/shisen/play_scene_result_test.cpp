@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <vector>
 
 #include "bridge/JavaCalls.h"
 #include "core/VarList.h"
@@ -104,6 +105,34 @@ TEST_F(SsResult, AClearedStageShowsItsPanelAndBooksTheNewStars) {
         EXPECT_EQ(points(), c.points);
         world->run(engine::Scene::create());
         world->step(2);
+    }
+}
+
+// Each star's sound comes half a second before that star's animation settles, whatever the
+// animation's length.
+TEST_F(SsResult, EachStarSoundsHalfASecondBeforeItSettles) {
+    sd()->setSingleStageStarPoint(0, 0, 2, 0);
+    ASSERT_NE(open(0, 2), nullptr);
+    const int before = sounds("SND_GAME_RESULT_STAR");
+    ASSERT_TRUE(finish(true, 3));
+    std::vector<double> soundAt;
+    double settledAt[3] = {-1, -1, -1};
+    for (int frame = 0; frame < 240; ++frame) {
+        world->step();
+        const double now = world->simTime();
+        while (sounds("SND_GAME_RESULT_STAR") > before + static_cast<int>(soundAt.size())) soundAt.push_back(now);
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_NE(play->m_resultStar[i], nullptr);
+            engine::skel::TrackEntry* e = play->m_resultStar[i]->getCurrent(0);
+            if (settledAt[i] < 0 && e && e->getAnimation()->getName() == "result_star" && e->getTime() >= e->getEndTime())
+                settledAt[i] = now;
+        }
+    }
+    ASSERT_EQ(soundAt.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_GE(settledAt[i], 0);
+        EXPECT_NEAR(settledAt[i] - soundAt[i], 0.5, 1.5 * world->frameDt());
     }
 }
 

@@ -258,7 +258,8 @@ TEST_F(SsPlayTest, DestroyingTheScreenDuringAVersusGameCountsALoss) {
         manager->m_myInfo->m_lose = 0;
         ASSERT_NE(open(c.mode, 1), nullptr);
         engine()->running = true;
-        engine()->remaining = 10;  // a game under way
+        engine()->remaining = 10;  // a game under way, past its count-down
+        play->m_bVersusPlayed = c.mode == 1;
         world->run(engine::Scene::create());
         world->step(2);
         EXPECT_EQ(manager->m_saveData->getLose(), c.losses) << c.mode;

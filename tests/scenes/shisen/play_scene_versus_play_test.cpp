@@ -1,7 +1,15 @@
 // A Shisen-sho versus game against a scripted opponent on the in-process realtime hub: the
 // board maker's "mg_int" with its resend, both mini boards filled and following the turn
 // records, and the game played to a win, a loss and a draw (also by the time-over rule).
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../bridge/photon_fixture.h"
@@ -9,6 +17,7 @@
 #include "core/PlayerDataInfo.h"
 #include "core/SaveData.h"
 #include "core/SaveData_mh.h"
+#include "engine/Log.h"
 #include "foundation/PopLayer.h"
 #include "scenes/shisen/PlayScene.h"
 
@@ -78,6 +87,31 @@ protected:
         ASSERT_TRUE(until([&] { return state() == StageSolver::kPlay; }));
     }
 
+    // Services the opponent and steps the world only while a game message waits in the
+    // manager's queue, so that the game's clock stands nearly still while the network is
+    // waited for.
+    bool pumpUntil(const std::function<bool()>& cond, double wallSeconds = 10.0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (peer) peer->service();
+            if (cond()) return true;
+            bool queued;
+            {
+                std::lock_guard<std::mutex> lock(AppManager::msglock);
+                queued = !AppManager::s_tnPlayGameMessageArr.empty();
+            }
+            if (queued)
+                world->step(1);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return cond();
+    }
+
+    // A mini-board tile's cell from its tag (one byte each for floor, row and column).
+    static int tileRow(int tag) { return (tag >> 8) & 0xFF; }
+    static int tileColumn(int tag) { return tag & 0xFF; }
+
     PopLayer* popup() const {
         for (_LayerData* d : play->m_upperLayers)
             if (auto* p = dynamic_cast<PopLayer*>(d->layer)) return p;
@@ -137,7 +171,7 @@ TEST_F(SsVersusPlay, TheMiniBoardsFollowBothPlayers) {
     playingAsBoardMaker();
     const size_t opp = play->m_oppBoardTiles.size();
     const int tag = play->m_oppBoardTiles.front()->getTag();
-    const int row = StageSolver::getRow(tag), column = StageSolver::getCol(tag);
+    const int row = tileRow(tag), column = tileColumn(tag);
     peerTurn(static_cast<int>(opp) - 1, 0, 1, column, row);
     ASSERT_TRUE(until([&] { return play->m_oppBoardTiles.size() == opp - 1; }));
     EXPECT_EQ(engine()->oppRemaining, static_cast<int>(opp) - 1);
@@ -150,8 +184,8 @@ TEST_F(SsVersusPlay, TheMiniBoardsFollowBothPlayers) {
 
     const size_t mine = play->m_myBoardTiles.size();
     const size_t records = peer->received().size();
-    play->removeMultiMyBlockSprite(0, StageSolver::getRow(play->m_myBoardTiles.back()->getTag()),
-                                   StageSolver::getCol(play->m_myBoardTiles.back()->getTag()));
+    play->removeMultiMyBlockSprite(0, tileRow(play->m_myBoardTiles.back()->getTag()),
+                                   tileColumn(play->m_myBoardTiles.back()->getTag()));
     play->removeMultiMyBlockSprite(0, 63, 63);  // no such tile: nothing
     EXPECT_EQ(play->m_myBoardTiles.size(), mine - 1);
     play->sendMsg_TurnEnd(true, 0, 0, static_cast<int>(mine) - 1, 0, column, row, 0);
@@ -395,6 +429,274 @@ TEST_F(SsVersusPlay, AMiniBoardScalesToItsGrid) {
     for (engine::Node* t : tiles) {
         t->removeFromParent();
         t->release();
+    }
+}
+
+// The board maker's "mg_int" goes out at once, again 1.0 s later and then every 0.5 s: the
+// count of sends just before and just after each of those times. Simulated time stands still
+// while what was sent reaches the opponent.
+TEST_F(SsVersusPlay, TheMapGoesAtOnceThenAfterASecondThenEveryHalfSecond) {
+    openVersus(true);
+    const double start = world->simTime();
+    auto arrived = [&](size_t expected) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (fromScene("mg_int").size() < expected && std::chrono::steady_clock::now() < end) {
+            peer->service();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        const auto extra = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (std::chrono::steady_clock::now() < extra) {  // anything more in flight
+            peer->service();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return fromScene("mg_int").size();
+    };
+    struct Check {
+        double at;
+        size_t sent;
+    };
+    const Check checks[] = {{0.0, 1}, {0.9, 1}, {1.1, 2}, {1.4, 2}, {1.6, 3},
+                            {1.9, 3}, {2.1, 4}, {2.4, 4}, {2.6, 5}};
+    for (const Check& c : checks) {
+        world->advance(static_cast<float>(start + c.at - world->simTime()));
+        EXPECT_EQ(arrived(c.sent), c.sent) << "at " << c.at << " s";
+    }
+    EXPECT_EQ(state(), StageSolver::kVersusWait);
+}
+
+// "mg_end" acts only in the end wait (13); waiting for the map or playing, it changes nothing.
+TEST_F(SsVersusPlay, AnEndAnswerActsOnlyInTheEndWait) {
+    struct Case {
+        const char* what;
+        bool boardMaker, endWait;
+        int before, after;
+    };
+    const Case cases[] = {
+        {"waiting for the map", false, false, StageSolver::kVersusWait, StageSolver::kVersusWait},
+        {"playing", true, false, StageSolver::kPlay, StageSolver::kPlay},
+        {"waiting for the end answer", true, true, StageSolver::kVersusEndWait, StageSolver::kBookkeeping},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.boardMaker) {
+            playingAsBoardMaker();
+        } else {
+            openVersus(false);
+            world->step(5);
+        }
+        if (c.endWait) engine()->endGame(false, false);
+        ASSERT_EQ(state(), c.before);
+        const bool ended = engine()->ended;
+        const size_t opp = play->m_oppBoardTiles.size();
+        play->onMessage("{\"cmd\":\"mg_end\",\"result\":0}");
+        EXPECT_EQ(state(), c.after);
+        EXPECT_EQ(engine()->ended, ended);
+        EXPECT_EQ(play->m_oppBoardTiles.size(), c.after == c.before ? opp : 0u);
+        world->run(engine::Scene::create());
+        world->step(2);
+        PhotonManager::closeInstance();
+        peer.reset();
+        seen = phototest::Seen();
+    }
+}
+
+// A mini-board tile's z-order is W x (row + 1) - column, on both boards as filled and for a
+// tile the opponent's record puts back. Cells are read from the tiles' places.
+TEST_F(SsVersusPlay, MiniBoardTilesStackByRowAndColumn) {
+    playingAsBoardMaker();
+    const int W = engine()->NC, H = engine()->NR;
+    auto column = [](engine::Node* t) { return static_cast<int>(std::lround((t->getPositionX() + 5) / 10)); };
+    auto row = [H](engine::Node* t) { return H - static_cast<int>(std::lround((t->getPositionY() + 25) / 13)); };
+    auto zOf = [W](int r, int c) { return W * (r + 1) - c; };
+    ASSERT_FALSE(play->m_oppBoardTiles.empty());
+    for (const std::vector<engine::Node*>* board : {&play->m_myBoardTiles, &play->m_oppBoardTiles})
+        for (engine::Node* t : *board)
+            EXPECT_EQ(t->getLocalZOrder(), zOf(row(t), column(t))) << "row " << row(t) << ", column " << column(t);
+
+    // The opponent takes a tile off and puts it back.
+    engine::Node* first = play->m_oppBoardTiles.front();
+    const int r = row(first), c = column(first);
+    ASSERT_GE(r, 0);
+    ASSERT_LT(r, H);
+    const size_t opp = play->m_oppBoardTiles.size();
+    for (int action : {0, 1}) {
+        Json::Value m(Json::objectValue);
+        m["cmd"] = "mg_trnd";
+        m["ki"] = 0;
+        m["ti"] = 0;
+        m["cn"] = static_cast<int>(opp) - 1 + action;
+        m["cd"] = action;
+        m["sc"] = 1 - action;
+        m["l1"] = 0;
+        m["c1"] = c;
+        m["r1"] = r;
+        play->onMessage(Json::FastWriter().write(m));
+    }
+    ASSERT_EQ(play->m_oppBoardTiles.size(), opp);
+    engine::Node* back = nullptr;
+    for (engine::Node* t : play->m_oppBoardTiles)
+        if (row(t) == r && column(t) == c) back = t;
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->getLocalZOrder(), zOf(r, c));
+}
+
+// ---------------------------------------------------------------- map offers that are no map
+
+// A "map1" that is missing or no integer is no map: the other player keeps waiting (map 0 is
+// not loaded), and the board maker, refused such an answer or one outside the maps, keeps its
+// "mg_int" resend going.
+TEST_F(SsVersusPlay, AMapOfferWithoutAnIntegerMapIsIgnoredAndTheResendGoesOn) {
+    const char* const bad[] = {"{\"cmd\":\"%s\"}", "{\"cmd\":\"%s\",\"map1\":\"3\"}",
+                               "{\"cmd\":\"%s\",\"map1\":{\"x\":1}}", "{\"cmd\":\"%s\",\"map1\":2.5}",
+                               "{\"cmd\":\"%s\",\"map1\":-1}"};
+    const auto text = [](const char* form, const char* cmd) {
+        char out[64];
+        std::snprintf(out, sizeof out, form, cmd);
+        return std::string(out);
+    };
+
+    openVersus(false);
+    world->step(5);
+    for (const char* form : bad) {
+        ASSERT_TRUE(peer->sendText(text(form, "mg_int")));
+        ASSERT_TRUE(until([&] { return !seen.messages.empty() && seen.messages.back() == text(form, "mg_int"); }));
+        world->step(2);
+        EXPECT_EQ(state(), StageSolver::kVersusWait) << form;
+    }
+    EXPECT_TRUE(fromScene("mg_int_a").empty());
+    EXPECT_FALSE(engine()->hasLayout());
+
+    world->run(engine::Scene::create());
+    world->step(2);
+    PhotonManager::closeInstance();
+    peer.reset();
+    seen = phototest::Seen();
+
+    openVersus(true);
+    ASSERT_TRUE(until([&] { return !fromScene("mg_int").empty(); }));
+    const auto resending = [&] { return play->isScheduled(ENGINE_TIMER(PlayScene::checkinitGameAckMessage)); };
+    ASSERT_TRUE(resending());
+    for (const char* form : bad) {
+        ASSERT_TRUE(peer->sendText(text(form, "mg_int_a")));
+        ASSERT_TRUE(until([&] { return !seen.messages.empty() && seen.messages.back() == text(form, "mg_int_a"); }));
+        world->step(2);
+        EXPECT_TRUE(resending()) << form;
+        EXPECT_EQ(state(), StageSolver::kVersusWait) << form;
+    }
+    const size_t offers = fromScene("mg_int").size();
+    ASSERT_TRUE(until([&] { return fromScene("mg_int").size() >= offers + 2; }));
+    EXPECT_EQ(state(), StageSolver::kVersusWait);
+}
+
+// ---------------------------------------------------------------- the opponent's record
+
+// "sendsavedata" from the opponent: his wins and losses into his record.
+TEST_F(SsVersusPlay, TheOpponentsSaveDataGivesHisWinsAndLosses) {
+    playingAsBoardMaker();
+    manager->m_oppInfo->m_win = 1;
+    manager->m_oppInfo->m_lose = 2;
+    ASSERT_TRUE(peer->sendText("{\"cmd\":\"sendsavedata\",\"win\":7,\"lose\":3,\"ver\":1,\"country\":\"kr\"}"));
+    ASSERT_TRUE(until([&] { return manager->m_oppInfo->m_win != 1; }));
+    EXPECT_EQ(manager->m_oppInfo->m_win, 7);
+    EXPECT_EQ(manager->m_oppInfo->m_lose, 3);
+}
+
+// ---------------------------------------------------------------- mini-board slots
+
+// A turn text names floor, row and column; a record carries one byte of each. A value outside
+// a byte changes no mini board (logged) while the counter and the answer go on as usual, and
+// every slot a record can name has its own tile tag: row 6, column 74 is not row 7, column 10.
+TEST_F(SsVersusPlay, ATurnSlotOutsideAByteChangesNoMiniBoardAndSlotsDoNotShareTags) {
+    playingAsBoardMaker();
+    const auto turn = [&](int remaining, int action, int floor, int row, int column) {
+        Json::Value m(Json::objectValue);
+        m["cmd"] = "mg_trnd";
+        m["ki"] = 0;
+        m["ti"] = 0;
+        m["cn"] = remaining;
+        m["cd"] = action;
+        m["sc"] = 0;
+        m["l1"] = floor;
+        m["r1"] = row;
+        m["c1"] = column;
+        ASSERT_TRUE(peer->sendText(Json::StyledWriter().write(m)));
+    };
+    const auto hasTile = [&](int row, int column) {
+        for (engine::Node* n : play->m_oppBoardTiles)
+            if (n->getTag() == PlayScene::miniTileTag(0, row, column)) return true;
+        return false;
+    };
+    // A tile of the opponent's at row 7, column 10, put back by an undo.
+    turn(90, 1, 0, 7, 10);
+    ASSERT_TRUE(pumpUntil([&] { return fromScene("mg_trnd_a").size() == 1; }));
+    ASSERT_TRUE(hasTile(7, 10));
+    const size_t tiles = play->m_oppBoardTiles.size();
+    engine::clearLog();
+
+    struct Case {
+        int action, floor, row, column;
+        bool logged;
+    };
+    const Case cases[] = {
+        {0, 0, 6, 74, false},  // a byte each: its own slot, no tile there
+        {0, 0, 7, -1, true},       {1, 0, -1, 10, true},      {1, -1, 7, 10, true},
+        {0, 0, INT32_MAX, 10, true}, {1, 0, 7, INT32_MAX, true}, {0, INT32_MAX, 7, 10, true},
+        {0, 0, INT32_MIN, 10, true}, {1, 256, 7, 10, true},
+    };
+    int answers = 1, remaining = 89;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.action << " " << c.floor << " " << c.row << " " << c.column);
+        const size_t logs = engine::logRecords().size();
+        turn(remaining, c.action, c.floor, c.row, c.column);
+        ++answers;
+        ASSERT_TRUE(pumpUntil([&] { return static_cast<int>(fromScene("mg_trnd_a").size()) == answers; }));
+        EXPECT_EQ(play->m_oppBoardTiles.size(), tiles);
+        EXPECT_TRUE(hasTile(7, 10));
+        EXPECT_EQ(engine()->oppRemaining, remaining);
+        EXPECT_EQ(engine::logRecords().size() > logs, c.logged);
+        --remaining;
+    }
+    EXPECT_EQ(state(), StageSolver::kPlay);
+    // Row 7, column 10 itself still goes.
+    turn(remaining, 0, 0, 7, 10);
+    ASSERT_TRUE(pumpUntil([&] { return play->m_oppBoardTiles.size() == tiles - 1; }));
+}
+
+// ---------------------------------------------------------------- offered operations
+
+// One given tile off either board: a tile of the other board, or none, changes nothing.
+TEST_F(SsVersusPlay, AGivenTileComesOffItsOwnBoardOnly) {
+    playingAsBoardMaker();
+    const size_t mine = play->m_myBoardTiles.size(), theirs = play->m_oppBoardTiles.size();
+    ASSERT_GT(mine, 1u);
+    engine::Node* myTile = play->m_myBoardTiles.front();
+    engine::Node* oppTile = play->m_oppBoardTiles.front();
+    play->removeOppBlock(myTile);
+    play->removeMultiMypBlock(oppTile);
+    play->removeOppBlock(nullptr);
+    play->removeMultiMypBlock(nullptr);
+    EXPECT_EQ(play->m_myBoardTiles.size(), mine);
+    EXPECT_EQ(play->m_oppBoardTiles.size(), theirs);
+    play->removeMultiMypBlock(myTile);
+    play->removeOppBlock(oppTile);
+    EXPECT_EQ(play->m_myBoardTiles.size(), mine - 1);
+    EXPECT_EQ(play->m_oppBoardTiles.size(), theirs - 1);
+    EXPECT_EQ(std::count(play->m_myBoardTiles.begin(), play->m_myBoardTiles.end(), myTile), 0);
+    EXPECT_EQ(std::count(play->m_oppBoardTiles.begin(), play->m_oppBoardTiles.end(), oppTile), 0);
+}
+
+// The set-up offered by message: its map index ("lv", else 0) and a new versus set-up.
+TEST_F(SsVersusPlay, SetBattleGameTakesItsMapIndexAndSetsUpAgain) {
+    playingAsBoardMaker();
+    Json::Value m(Json::objectValue);
+    m["lv"] = 3;
+    play->setBattleGame(m);
+    EXPECT_EQ(PlayScene::m_stageIdx, 3);
+    EXPECT_EQ(state(), StageSolver::kVersusWait);
+    for (const char* bad : {"{}", "{\"lv\":\"7\"}", "{\"lv\":2.5}"}) {
+        play->setBattleGame(parsed(bad));
+        EXPECT_EQ(PlayScene::m_stageIdx, 0) << bad;
+        EXPECT_EQ(state(), StageSolver::kVersusWait) << bad;
     }
 }
 
