@@ -121,6 +121,20 @@ bool BoardModel_mh::chkBoardDir4Blocked(int f, int r, int c) const {
     return left && right && up && down;
 }
 
+bool BoardModel_mh::chkBoardUpRT4Blank(int f, int r, int c) const {
+    if (f < 0 || f >= kFloors || r <= 0 || r >= kRows - 1 || c <= 0 || c >= kCols - 1) return true;
+    auto tile = [this, f](int row, int column) { return at(f, row, column) != nullptr; };
+    // One row up and one row down in the same column.
+    if (tile(r - 1, c) && tile(r + 1, c)) return false;
+    // The four diagonal slots.
+    if (tile(r - 1, c - 1) && tile(r - 1, c + 1) && tile(r + 1, c - 1) && tile(r + 1, c + 1)) return false;
+    // The two upper diagonal slots and the slot one row down.
+    if (tile(r - 1, c - 1) && tile(r - 1, c + 1) && tile(r + 1, c)) return false;
+    // A tile on the slot with the one two rows down, or with the one two columns left.
+    if (tile(r, c) && (tile(r + 2, c) || tile(r, c - 2))) return false;
+    return true;
+}
+
 bool BoardModel_mh::canSelect(int f, int r, int c) const {
     if (!chkBoardIn(f, r, c) || !m_grid[f][r][c]) return false;
     const RowBits span = RowBits{7} << (c + 1);  // columns c - 1 .. c + 1

@@ -45,6 +45,9 @@ public:
     bool chkBoardUp4Blank(int floor, int row, int column) const;
     bool chkBoardDir2Blocked(int floor, int row, int column) const;
     bool chkBoardDir4Blocked(int floor, int row, int column) const;
+    // False when tiles of the slot's own floor together cover the slot's area in one of the
+    // arrangements below; true otherwise and on the board's edge rows and columns.
+    bool chkBoardUpRT4Blank(int floor, int row, int column) const;
     bool canSelect(int floor, int row, int column) const;
     int getCanSelectCnt() const;
     bool canElimination(int floor1, int row1, int column1, int floor2, int row2, int column2) const;

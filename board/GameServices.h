@@ -17,6 +17,8 @@ public:
 
     // ---- Shisen-sho progress ----
     virtual float getAppData(int main, int sub) { (void)main, (void)sub; return 0.0f; }
+    // The stored integer itself, for values no float holds exactly.
+    virtual int getAppDataInt(int main, int sub) { (void)main, (void)sub; return 0; }
     virtual void setAppData(int main, int sub, float value) { (void)main, (void)sub, (void)value; }
     virtual long long getSingleStageScore(int m, int l, int s) { (void)m, (void)l, (void)s; return 0; }
     virtual void setSingleStageScore(int m, int l, int s, long long v) { (void)m, (void)l, (void)s, (void)v; }

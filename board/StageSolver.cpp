@@ -84,7 +84,9 @@ StageSolver::StageSolver(PlayScene* s)
       guideV(nullptr), selCard(nullptr), solvePolls(0), m_dealt(0) {
     solveThread._init(this);
     solveThread.done = false;
-    tileSet = static_cast<int>(svc()->getAppData(0, 2));
+    // Read as the integer it is saved as; a set the game has no atlas for is the first one.
+    tileSet = svc()->getAppDataInt(0, 2);
+    if (tileSet < 0 || tileSet > 7) tileSet = 0;
     owner = scene = s;
     engine::Node* fxLayer = scene ? scene->m_effectFollowLayer : nullptr;
     for (engine::skel::SkeletonNode** e : {&hintEffect1, &hintEffect2}) {

@@ -11,12 +11,14 @@
 #include "core/SaveData.h"
 #include "core/SaveData_mh.h"
 #include "core/SaveInfoData_mh.h"
+#include "core/SaveJson.h"
 #include "core/VarList_mh.h"
 #include "engine/AudioPlayer.h"
 #include "engine/Clock.h"
 #include "engine/Director.h"
 #include "engine/FileService.h"
 #include "engine/KeyValueStore.h"
+#include "engine/Log.h"
 #include "engine/Scheduler.h"
 #include "engine/ShaderProgram.h"
 #include "engine/View.h"
@@ -36,6 +38,9 @@ bool s_created = false;
 std::mutex s_taskLock;
 std::deque<std::function<void()>> s_tasks;
 bool s_tasksOpen = false;
+
+// Record count and the bytes the game does not read, before the offset table.
+constexpr size_t kStageFileHeader = 20;
 
 engine::Scheduler* scheduler() { return engine::Director::getInstance()->getScheduler(); }
 
@@ -296,7 +301,13 @@ AppManager::~AppManager() {
     }
     delete m_saveData;
     m_saveData = nullptr;
-    cleanupCache();
+    // The application object ends the manager before the director: nodes of the running scene
+    // may still show cached skeletons, so their data go once the director has dropped it.
+    engine::Director* director = engine::Director::peekInstance();
+    if (director != nullptr && !director->isEnded() && director->getRunningScene() != nullptr)
+        handOverCacheToDirectorEnd();
+    else
+        cleanupCache();
     m_pauseThread._stop();
     m_startThread._stop();
 }
@@ -304,7 +315,18 @@ AppManager::~AppManager() {
 int AppManager::stageRecordCount(const char* file) {
     std::vector<uint8_t> bytes = engine::FileService::getInstance()->readBytes(file);
     if (bytes.size() < 4) return 0;
-    return bytesToInt(bytes.data(), 4);
+    const uint32_t n = bytesTouInt(bytes.data(), 4);
+    // As the record loaders read the file: its offset table must fit in it, or none of its
+    // records loads. A count beyond that would open stages no file holds and size every
+    // progress blob by it.
+    const size_t room = bytes.size() < kStageFileHeader ? 0 : (bytes.size() - kStageFileHeader) / 4;
+    if (n > room) {
+        engine::log(engine::LogPriority::WARN, "stage",
+                    "stage file %s names %u records but has room for %zu: no stages taken from it", file,
+                    static_cast<unsigned>(n), room);
+        return 0;
+    }
+    return static_cast<int>(n);
 }
 
 // ---------------------------------------------------------------- clock and timers
@@ -361,7 +383,8 @@ void AppManager::onReward(int amount) {
     if (m_rewardListener)
         m_rewardListener->onReward(amount);
     else
-        m_pendingReward += amount;
+        // The amounts come from the Java side: the sum stops at the int range.
+        m_pendingReward = saturateInt32(static_cast<long long>(m_pendingReward) + amount);
 }
 
 void AppManager::addTnPlayGameListener(TnPlayGameListener* listener) {

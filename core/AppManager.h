@@ -33,6 +33,10 @@ class SkeletonNode;
 }  // namespace skel
 }  // namespace engine
 
+namespace Json {
+class Value;
+}
+
 namespace http {
 class Client;
 class Response;
@@ -209,6 +213,8 @@ public:
     engine::Vector<engine::SpriteFrame*> getAnimation(const char* format, int count, int first);
     engine::skel::SkeletonNode* createWithFile(const std::string& json, const std::string& atlas, float scale);
     void cleanupCache();
+    // Leaves the cached skeleton data to be disposed when the director ends, after its scenes.
+    void handOverCacheToDirectorEnd();
     void addDownImgFiles(const char* name);
     void checkDownImgFiles();
     void removeDownImgFiles();
@@ -229,6 +235,12 @@ public:
     static void decBytes(char* buffer, int length);
     static std::string hexStr2(const unsigned char* bytes, int count);
     static unsigned char* decodeHexString(const char* text);  // delete[] the result
+    // The ciphered variant of a save text (no save goes through it): the styled text of the
+    // value under SEED-CBC with the configured key and a zero vector, as base64; "" when the
+    // text is longer than the cipher takes.
+    std::string makeJsonData(const Json::Value& value);
+    // Its inverse: "" for a text that is not base64 of such a cipher of a JSON text.
+    std::string decriptJsonData(const std::string& text);
     // The start-up load of the manager's initialisation (user list, progress, owner check).
     void loadSaveFilesAtStart();
     // Owner check: at most this many users' files are searched.
@@ -358,13 +370,21 @@ public:
     static const char* const s_menuSheets[6][2];
     static const char* const s_playSheets[4][2];
 
+    // The record count of a stage file as the start-up takes it (0 for a file its record
+    // loaders would not read).
+    static int stageRecordCount(const char* file);
+
 private:
     AppManager();
     bool init();
-    static int stageRecordCount(const char* file);
     std::unordered_map<std::string, std::string> m_stringTexts;  // texts handed out by getstringData
     // The board engines reach the manager through these while it lives.
     CoreGameServices_mh* m_boardServices_mh = nullptr;
     CoreGameServices* m_boardServices = nullptr;
+    // Which files the start-up load could read and apply: a first-run path taken for a lost
+    // launch counter leaves those alone.
+    bool m_bSaveInfoLoaded = false;
+    bool m_bSaveDataLoaded_mh = false;
+    bool m_bSaveDataLoaded = false;
     void loadStringFile(const std::string& file);
 };

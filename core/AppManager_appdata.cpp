@@ -179,14 +179,22 @@ void AppManager::firstSave() {
         if (text.size() > 16) text = text.substr(text.size() - 16);
         setUUID(text);
         setStageOpenOn(true);
-        m_saveInfoData->setUserIndexName(0, "local");
-        m_saveInfoData->setAppData(0, 0, 1.f);
-        m_saveInfoData->setAppData(0, 1, 0.f);
-        m_userIndex = static_cast<int>(m_saveInfoData->getAppData(0, 1));
-        m_userName = m_saveInfoData->getUserName(m_userIndex);
-        saveSaveDataInfo();
-        initSaveData();
-        saveSaveData();
+        // A launch counter lost with a damaged settings file also lands here: the user list
+        // and the progress the start-up load could read stay as they are, only what it could
+        // not read starts fresh.
+        if (!m_bSaveInfoLoaded) {
+            m_saveInfoData->setUserIndexName(0, "local");
+            m_saveInfoData->setAppData(0, 0, 1.f);
+            m_saveInfoData->setAppData(0, 1, 0.f);
+            m_userIndex = static_cast<int>(m_saveInfoData->getAppData(0, 1));
+            m_userName = m_saveInfoData->getUserName(m_userIndex);
+            saveSaveDataInfo();
+        }
+        if (!m_bSaveDataLoaded_mh || !m_bSaveDataLoaded) {
+            if (!m_bSaveDataLoaded_mh) initSaveData_mh();
+            if (!m_bSaveDataLoaded) initSaveData_sc();
+            saveSaveData();
+        }
         return;
     }
     // A later launch without a readable progress of the current user: fresh Mahjong progress

@@ -1,11 +1,14 @@
 // Sprite-sheet loading, frame animations, the skeleton cache and the downloaded-image list.
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/AppManager.h"
 #include "core/CoreConfig.h"
 #include "engine/DurableFile.h"
 #include "engine/FileService.h"
+#include "engine/Log.h"
 #include "engine/SpriteFrame.h"
 #include "engine/Texture.h"
 #include "engine/Skeleton.h"
@@ -25,6 +28,29 @@ namespace {
 // Never reused across loads (nor across managers), so a late completion of an older load
 // cannot pass for one of the running load.
 unsigned s_loadGeneration = 0;
+
+// Skeleton data the manager let go of while the director still ran a scene, whose nodes may
+// show them: disposed once the director has ended and dropped its scenes (or the engine is
+// reset), never under a node in use.
+struct HandedOverSkeletons {
+    std::vector<engine::skel::SkeletonData*> data;
+    std::vector<engine::skel::AttachmentLoader*> loaders;
+    std::vector<engine::skel::Atlas*> atlases;
+};
+
+HandedOverSkeletons& handedOver() {
+    static HandedOverSkeletons h;
+    return h;
+}
+
+void disposeHandedOver() {
+    using namespace engine::skel;
+    HandedOverSkeletons batch;
+    std::swap(batch, handedOver());
+    for (SkeletonData* data : batch.data) SkeletonData::dispose(data);
+    for (AttachmentLoader* loader : batch.loaders) AttachmentLoader::dispose(loader);
+    for (Atlas* atlas : batch.atlases) Atlas::dispose(atlas);
+}
 
 // Sheets of an asynchronous load kind: count, and texture (0) or frame list (1) of sheet i.
 int sheetCount(int kind) { return kind == 1 ? 6 : kind == 2 ? 4 : 0; }
@@ -127,6 +153,22 @@ void AppManager::cleanupCache() {
     for (auto& entry : m_skeletonCache) SkeletonData::dispose(entry.second);
     for (AttachmentLoader* loader : m_attachmentLoaders) AttachmentLoader::dispose(loader);
     for (Atlas* atlas : m_skeletonAtlases) Atlas::dispose(atlas);
+    m_skeletonCache.clear();
+    m_attachmentLoaders.clear();
+    m_skeletonAtlases.clear();
+}
+
+void AppManager::handOverCacheToDirectorEnd() {
+    static const bool hooked = [] {
+        engine::registerPurgeHook(disposeHandedOver);
+        engine::registerResetHook(disposeHandedOver);
+        return true;
+    }();
+    (void)hooked;
+    HandedOverSkeletons& h = handedOver();
+    for (auto& entry : m_skeletonCache) h.data.push_back(entry.second);
+    h.loaders.insert(h.loaders.end(), m_attachmentLoaders.begin(), m_attachmentLoaders.end());
+    h.atlases.insert(h.atlases.end(), m_skeletonAtlases.begin(), m_skeletonAtlases.end());
     m_skeletonCache.clear();
     m_attachmentLoaders.clear();
     m_skeletonAtlases.clear();

@@ -13,6 +13,8 @@
 #include "core/SaveData_mh.h"
 #include "core/SaveInfoData_mh.h"
 #include "core/SaveJson.h"
+#include "engine/JsonParse.h"
+#include "foundation/base64.h"
 #include "foundation/tnutils.h"
 
 namespace {
@@ -95,6 +97,61 @@ unsigned char* AppManager::decodeHexString(const char* text) {
     return out;
 }
 
+// ---------------------------------------------------------------- ciphered save text
+
+namespace {
+
+// Output areas of both directions, zero-filled.
+constexpr size_t kCipherBuffer = 102400;
+
+bool isBase64Text(const std::string& text) {
+    if (text.empty() || text.size() % 4 != 0) return false;
+    const size_t body = text.find_last_not_of('=') + 1;
+    if (text.size() - body > 2) return false;
+    for (size_t i = 0; i < body; ++i) {
+        const char ch = text[i];
+        const bool digit = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
+                           ch == '+' || ch == '/';
+        if (!digit) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string AppManager::makeJsonData(const Json::Value& value) {
+    const std::string text = Json::StyledWriter().write(value);
+    const std::string& key = coreConfig().seedKey;
+    if (key.size() != 16 || text.size() >= kCipherBuffer) return std::string();
+    const char iv[16] = {0};
+    std::vector<char> out(kCipherBuffer, 0);
+    // The cipher refuses (-1) a text past its work area, and writes nothing then.
+    const int n = tnutils::SEED_CBC_PKCS5_ENCRYPT(key.data(), iv, text.data(), static_cast<int>(text.size()),
+                                                  out.data());
+    if (n <= 0) return std::string();
+    return base64_encode(reinterpret_cast<const unsigned char*>(out.data()), static_cast<unsigned>(n));
+}
+
+std::string AppManager::decriptJsonData(const std::string& text) {
+    const std::string& key = coreConfig().seedKey;
+    if (key.size() != 16 || !isBase64Text(text)) return std::string();
+    const std::string bytes = base64_decode(text);
+    if (bytes.empty() || bytes.size() > kCipherBuffer) return std::string();
+    const char iv[16] = {0};
+    std::vector<char> out(kCipherBuffer, 0);
+    // -1 for a length the cipher does not take and for a last block without valid padding.
+    const int n =
+        tnutils::SEED_CBC_PKCS5_DECRYPT(key.data(), iv, bytes.data(), static_cast<int>(bytes.size()), out.data());
+    if (n <= 0) return std::string();
+    // The plain text ends before its padding. A damaged block that left the padding whole
+    // still garbles its text: only a JSON text without a NUL is the text of a save.
+    std::string plain(out.data(), static_cast<size_t>(n));
+    Json::Value parsed;
+    if (plain.find('\0') != std::string::npos || !safejson::parse(plain, parsed, safejson::fileText()))
+        return std::string();
+    return plain;
+}
+
 // ---------------------------------------------------------------- load
 
 bool AppManager::loadSaveDataInfo() { return loadModel(kInfoFile, m_saveInfoData, nullptr); }
@@ -135,7 +192,7 @@ bool AppManager::saveSaveDataInfo() {
 // ---------------------------------------------------------------- start-up load
 
 void AppManager::loadSaveFilesAtStart() {
-    loadSaveDataInfo();
+    loadModel(kInfoFile, m_saveInfoData, &m_bSaveInfoLoaded);
     m_userIndex = static_cast<int>(m_saveInfoData->getAppData(0, 1));
     m_userName = m_saveInfoData->getUserName(m_userIndex);
 
@@ -143,6 +200,8 @@ void AppManager::loadSaveFilesAtStart() {
     bool tookShisen = false;
     loadModel(mahjongFileName(m_userIndex), m_saveData_mh, &tookMahjong);
     loadModel(shisenFileName(), m_saveData, &tookShisen);
+    m_bSaveDataLoaded_mh = tookMahjong;
+    m_bSaveDataLoaded = tookShisen;
 
     // A progress that took no text (missing, empty, unreadable or refused file) starts from
     // the fresh defaults of its own game only; the other game's progress stays as loaded.

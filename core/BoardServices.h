@@ -84,6 +84,7 @@ public:
     bool getTutorEnd(int index) override;
     void setTutorEnd(int index, bool done, bool save) override;
     float getAppData(int main, int sub) override;
+    int getAppDataInt(int main, int sub) override;
     void setAppData(int main, int sub, float value) override;
 
 protected:

@@ -26,6 +26,7 @@ void CoreGameServices::setTutorEnd(int index, bool done, bool save) { m->setTuto
 float CoreGameServices::getAppData(int main, int sub) {
     return static_cast<float>(m->m_saveData->getAppDataInt(main, sub));
 }
+int CoreGameServices::getAppDataInt(int main, int sub) { return m->m_saveData->getAppDataInt(main, sub); }
 void CoreGameServices::setAppData(int main, int sub, float value) {
     m->m_saveData->setAppDataInt(main, sub, static_cast<int>(std::trunc(value)));
 }

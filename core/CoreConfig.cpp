@@ -15,6 +15,7 @@ CoreConfig makeDefaults() {
     CoreConfig c;
     c.downListKey = static_cast<unsigned char>(GAME_DOWNLIST_KEY);
     c.saveScrambleKey = GAME_SAVE_SCRAMBLE_KEY;
+    c.seedKey = GAME_SEED_KEY;
     for (int i = 0; i < 4; ++i) c.packedTextureKey[i] = kDefaultTextureKey[i];
     c.makerPageUrl = GAME_MAKER_PAGE_URL;
     c.helpCentreUrl = GAME_HELP_CENTRE_URL;
@@ -25,6 +26,13 @@ CoreConfig makeDefaults() {
 CoreConfig& instance() {
     static CoreConfig config = makeDefaults();
     return config;
+}
+
+bool isSeedKey(const std::string& key) {
+    if (key.size() != 16) return false;
+    for (char ch : key)
+        if (ch < '0' || ch > '9') return false;
+    return true;
 }
 
 bool isWord(const Json::Value& v) {
@@ -53,6 +61,11 @@ bool applyCoreConfigJson(const std::string& text) {
         const Json::Value& v = root["saveScrambleKey"];
         if (!v.isString() || v.asString().size() != 3) return false;
         next.saveScrambleKey = v.asString();
+    }
+    if (root.isMember("seedKey")) {
+        const Json::Value& v = root["seedKey"];
+        if (!v.isString() || !isSeedKey(v.asString())) return false;
+        next.seedKey = v.asString();
     }
     if (root.isMember("packedTextureKey")) {
         const Json::Value& v = root["packedTextureKey"];

@@ -1,6 +1,7 @@
 // Values the build (or the host's configuration) sets rather than the source: the byte key
-// of the downloaded-image list, the scramble key of the save files, the four words of the
-// packed-texture key and the maker's web addresses. The defaults come from core/settings.cmake.
+// of the downloaded-image list, the scramble key of the save files, the SEED key of the
+// ciphered save text, the four words of the packed-texture key and the maker's web addresses.
+// The defaults come from core/settings.cmake.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 struct CoreConfig {
     unsigned char downListKey;
     std::string saveScrambleKey;  // three ASCII characters
+    std::string seedKey;          // sixteen decimal digits
     uint32_t packedTextureKey[4];
     // Base URLs (no trailing "/") of the maker's social page, help centre and web site.
     std::string makerPageUrl;
@@ -21,8 +23,8 @@ CoreConfig& coreConfig();
 // Back to the build defaults.
 void resetCoreConfig();
 // Overrides from a JSON object {"downListKey": int 0-255, "saveScrambleKey": "abc",
-// "packedTextureKey": [w0, w1, w2, w3], "makerPageUrl": "...", "helpCentreUrl": "...",
-// "webSiteUrl": "..."}. Members that are absent keep their value; a text
+// "seedKey": "<16 digits>", "packedTextureKey": [w0, w1, w2, w3], "makerPageUrl": "...",
+// "helpCentreUrl": "...", "webSiteUrl": "..."}. Members that are absent keep their value; a text
 // that is not an object, or a member of the wrong type or range, changes nothing and gives false.
 bool applyCoreConfigJson(const std::string& text);
 

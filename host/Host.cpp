@@ -2,12 +2,19 @@
 
 #include <json/json.h>
 
+#include <fcntl.h>
+#include <netdb.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -82,7 +89,49 @@ private:
     bool& m_closed;
 };
 
+// A TCP connection to the address can be opened (and is closed at once).
+bool reachable(const std::string& hostName, int port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(hostName.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
+    bool ok = false;
+    for (addrinfo* a = found; a && !ok; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
+        if (fd < 0) continue;
+        ok = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0;
+        ::close(fd);
+    }
+    freeaddrinfo(found);
+    return ok;
+}
+
+// The shown button drawn last whose box holds the design point p, by its name or else its kind
+// and picture ("" when none).
+std::string buttonAt(engine::Node* root, const engine::Vec2& p) {
+    std::string found;
+    std::function<void(engine::Node*)> visit = [&](engine::Node* n) {
+        if (!n->isVisible()) return;
+        const std::string type = n->typeNameForTests();
+        if ((type == "TouchSprite" || type == "SpriteMenuItem" || type == "MenuItem" || type == "TouchTiledSprite") &&
+            n->getWorldBoundingBox().containsPoint(p)) {
+            found = !n->getName().empty() ? n->getName() : type + " tag " + std::to_string(n->getTag());
+            const std::string picture = n->describeForTests();
+            if (n->getName().empty() && !picture.empty()) found += " \"" + picture + "\"";
+        }
+        for (engine::Node* c : n->getChildren()) visit(c);
+    };
+    if (root) visit(root);
+    return found;
+}
+
+// The lock file of a data folder: held (flock) by the host that runs on it, with its process id.
+const char* const kLockName = ".game_host.lock";
+
 }  // namespace
+
+bool reachableTcp(const std::string& hostName, int port) { return reachable(hostName, port); }
 
 void installInterruptHandler() {
     struct sigaction sa {};
@@ -109,6 +158,7 @@ Host::Host(const HostOptions& options, std::ostream& out, std::ostream& err)
 
 Host::~Host() {
     if (m_setUp) tearDown();
+    if (m_lockFd >= 0) ::close(m_lockFd);
 }
 
 picture::Painter& Host::painter() {
@@ -147,6 +197,30 @@ int Host::setUp() {
     }
     m_writable = withSlash(fs::absolute(writable, ec).lexically_normal().string());
 
+    // One host at a time on a data folder: two would write the same saves over each other.
+    const std::string lockPath = m_writable + kLockName;
+    m_lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (m_lockFd < 0) {
+        m_err << "game_host: data folder '" << writable << "' cannot be created or written (see --writable)\n";
+        return kExitNoWritable;
+    }
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        char pid[32] = {};
+        const ssize_t n = ::pread(m_lockFd, pid, sizeof pid - 1, 0);
+        std::string holder = n > 0 ? std::string(pid, static_cast<size_t>(n)) : std::string();
+        while (!holder.empty() && (holder.back() == '\n' || holder.back() == ' ')) holder.pop_back();
+        m_err << "game_host: data folder '" << writable << "' is in use by another game_host"
+              << (holder.empty() ? std::string() : " (process " + holder + ")")
+              << "; each host needs its own --writable folder\n";
+        ::close(m_lockFd);
+        m_lockFd = -1;
+        return kExitFolderInUse;
+    }
+    const std::string me = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(m_lockFd, 0) != 0 || ::pwrite(m_lockFd, me.data(), me.size(), 0) < 0) {
+        // The lock itself holds; the process id is only a courtesy to the second host.
+    }
+
     // Input files are read in full before anything runs.
     if (!m_options.script.empty()) {
         std::string text, why;
@@ -181,7 +255,15 @@ int Host::setUp() {
     engine::FileService* files = engine::FileService::getInstance();
     files->setAssetRoot(m_assets);
     files->setWritablePath(m_writable);
-    engine::KeyValueStore::getInstance();  // loads settings.kvs of the data folder
+    // The store loads settings.kvs of the data folder; what it could not read is named after the
+    // launch, as an unreadable save is.
+    const size_t diagsBefore = engine::diagnostics("settings").size();
+    engine::KeyValueStore* store = engine::KeyValueStore::getInstance();
+    const std::vector<engine::Diagnostic> settingsDiags = engine::diagnostics("settings");
+    for (size_t i = diagsBefore; i < settingsDiags.size(); ++i)
+        m_damagedSettings += (m_damagedSettings.empty() ? "" : "; ") + settingsDiags[i].message;
+    if (!m_damagedSettings.empty()) m_damagedSettings = store->getFilePath() + "' could not be read whole (" +
+                                                        m_damagedSettings + ")";
     engine::Director* d = engine::Director::getInstance();
     d->setAnimationInterval(1.0 / 60.0);
     if (!m_options.noView) {
@@ -196,13 +278,29 @@ int Host::setUp() {
     javabridge::Profile profile = javabridge::Profile::En;
     javabridge::profileFromName(m_options.profile, profile);
     java.loadProfile(profile);
+    // A run that continues by video plays on a device that has videos to show.
+    if (m_options.play && m_options.playOptions.cont == PlayOptions::Continue::Video)
+        java.applyOverrides("{\"rewardedVideo\": true}");
     if (!javaConfig.empty() && !java.applyOverrides(javaConfig)) {
         m_err << "game_host: Java-side config '" << m_options.javaConfig
               << "' is not an object of \"class.method signature\": value\n";
         return kExitBadInputFile;
     }
     http::Client::getInstance()->setAllowedHosts(m_options.httpAllow);
-    if (!m_options.realtime.empty()) rtstandin::setNameServer(m_options.realtime);
+    if (!m_options.realtime.empty()) {
+        // A service on another process is asked first, so that a wrong port says so instead of a
+        // lobby that finds nobody (the relay of --relay is asked by the play command).
+        const std::string tcp = "tcp://";
+        if (m_options.realtime.rfind(tcp, 0) == 0 && m_options.playOptions.relayHost.empty()) {
+            const std::string address = m_options.realtime.substr(tcp.size());
+            const size_t colon = address.rfind(':');
+            if (!reachable(address.substr(0, colon), std::atoi(address.c_str() + colon + 1))) {
+                m_err << "game_host: no realtime service at " << m_options.realtime << "\n";
+                return kExitRelayFailed;
+            }
+        }
+        rtstandin::setNameServer(m_options.realtime);
+    }
 
     // Pictures: the folder of the series, the window.
     if (!m_options.snapshotsDir.empty()) {
@@ -234,7 +332,22 @@ void Host::reportUnreadableSaves() {
         m_err << "game_host: save file '" << m_writable << name
               << "' could not be read; the game built fresh progress in its place\n";
     m_unreadableSaves.clear();
+    if (!m_damagedSettings.empty())
+        m_err << "game_host: settings file '" << m_damagedSettings
+              << "; the game started without the settings it could not read\n";
+    m_damagedSettings.clear();
     m_err.flush();
+}
+
+std::string Host::screenName() {
+    engine::Node* scene = engine::Director::getInstance()->getRunningScene();
+    if (!scene) return "";
+    for (engine::Node* c : scene->getChildren()) {
+        const std::string name = c->typeNameForTests();
+        if (name != "LoadingLayer" && name != "TnLayer" && name != "Node" && name != "Layer" && name != "ColorLayer")
+            return name;
+    }
+    return "";
 }
 
 bool Host::writeSnapshot(const std::string& path) {
@@ -367,6 +480,26 @@ void Host::key(int code, bool pressed) {
 
 void Host::applyEvent(const ScriptEvent& e) {
     engine::Application* app = engine::Application::getInstance();
+    // The script's input is printed as it is given, so the run says what was tapped when.
+    char head[80];
+    std::snprintf(head, sizeof(head), "[%7.1f s] script line %d: ", m_hostTime, e.line);
+    switch (e.kind) {
+        case ScriptEvent::Kind::Tap: {
+            const engine::Vec2 p = e.touches.front().second;
+            m_out << head << "tap at (" << p.x << ", " << p.y << ") on " << screenName();
+            const std::string over = buttonAt(engine::Director::getInstance()->getRunningScene(), p);
+            if (!over.empty()) m_out << ", over " << over;
+            m_out << "\n";
+            break;
+        }
+        case ScriptEvent::Kind::Touch: m_out << head << "touch of " << e.touches.size() << " point(s)\n"; break;
+        case ScriptEvent::Kind::Key: m_out << head << "key " << e.keyCode << (e.keyPressed ? " pressed" : " released") << "\n"; break;
+        case ScriptEvent::Kind::Back: m_out << head << "back key\n"; break;
+        case ScriptEvent::Kind::Lifecycle: m_out << head << (e.background ? "to the background" : "to the foreground") << "\n"; break;
+        case ScriptEvent::Kind::Resize: m_out << head << "resize to " << e.width << "x" << e.height << "\n"; break;
+        case ScriptEvent::Kind::Native: m_out << head << "native " << e.cls << "." << e.method << "\n"; break;
+        case ScriptEvent::Kind::Quit: m_out << head << "quit\n"; break;
+    }
     switch (e.kind) {
         case ScriptEvent::Kind::Tap:
             tap(e.touches.front().second);

@@ -69,8 +69,11 @@ public:
     int snapshotsWritten() const { return m_shots; }
     // Before the game's launch: notes the save files the game will not be able to read.
     void noteUnreadableSaves();
-    // After it: names them on err, with the fresh progress the game built in their place.
+    // After it: names them on err, with the fresh progress the game built in their place, and a
+    // settings file the store could not read whole.
     void reportUnreadableSaves();
+    // The screen the running scene shows ("Logo", "AgreeScene", "MenuScene", ...; "" when none).
+    static std::string screenName();
 
     // Input in design coordinates (720 x 1280, origin bottom left), through the engine's
     // touch and key dispatch.
@@ -120,7 +123,12 @@ private:
     bool m_pictureFailed = false;
     bool m_windowClosed = false;
     std::vector<std::string> m_unreadableSaves;
+    std::string m_damagedSettings;  // what the store said of a settings file it could not read whole
+    int m_lockFd = -1;              // the data folder's lock, held for the run
 };
+
+// A TCP connection to the address can be opened (it is closed at once).
+bool reachableTcp(const std::string& hostName, int port);
 
 // Reads a whole file; false when it cannot be opened.
 bool readFile(const std::string& path, std::string& out);

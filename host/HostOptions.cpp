@@ -1,7 +1,9 @@
 #include "host/HostOptions.h"
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
+#include <memory>
 #include <cstdlib>
 
 #include <CLI/CLI.hpp>
@@ -29,7 +31,7 @@ bool toSeconds(const std::string& s, double& out) {
     errno = 0;
     char* end = nullptr;
     double v = std::strtod(s.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(v) || v < 0.0 || v > 1e7) return false;
+    if (errno != 0 || *end != '\0' || !std::isfinite(v) || v < 0.0 || v > kMaxSeconds) return false;
     out = v;
     return true;
 }
@@ -73,7 +75,7 @@ struct RawOptions {
     bool help = false, version = false, verbose = false, window = false;
     // play
     std::string game, mode, stage, relay, cont, moveEvery;
-    bool ai = false;
+    bool ai = false, playHelp = false;
 };
 
 const char* const kFooter =
@@ -84,22 +86,38 @@ const char* const kFooter =
     "transport: --relay meets another host on rt_relay; --ai meets the lobby's computer opponent\n"
     "after 15 s alone in a room (of --realtime, else of a service inside this process).\n"
     "The game books into the saves of the data folder (tnsave0.sav, scsave.sav); a play run prints\n"
-    "the stage's saved progress before the game and after it.\n"
+    "the progress its mode books as the files hold it, once the menu's popups are answered and again\n"
+    "after the game (a stage: its record; the arcade: the best score; versus: wins and losses;\n"
+    "always the gold), and every change of the gold between the two with what the screen shows\n"
+    "for it. One host at a time uses a data folder.\n"
     "\n"
-    "Board prints of a play run, one cell per tile position (columns and rows in the board's\n"
-    "half-tile steps):\n"
+    "Board prints of a play run, one cell per tile position, the board's rows and columns in its\n"
+    "half-tile steps (Mahjong) or cells (Shisen-sho), numbered as the move lines name them:\n"
     "  mahjong  \"07a*\": tile kind 07 on floor a (a = ground, b = one up, ...), '*' = free to take;\n"
-    "           \" . \" no tile; a board of several floors prints one grid per floor, top floor first\n"
-    "  shisen   \"07\": tile kind 07; \"##\" barricade; \" . \" empty cell\n"
-    "\n"
+    "           \" . \" no tile; one grid per floor of the board, top floor first\n"
+    "  shisen   \"07\": tile kind 07; \"##\" barricade; \".\" empty cell\n";
+
+const char* const kExitCodes =
     "exit codes: 0 done, 1 run failed or game not finished, 2 bad arguments, 3 no asset tree,\n"
     "            4 data folder not writable, 5 bad script/config/java-config file,\n"
-    "            6 no native entry in this build, 7 relay versus failed, 8 snapshot or window failed,\n"
-    "            130 stopped by Ctrl-C\n";
+    "            6 no native entry in this build, 7 relay or realtime service not reached or\n"
+    "            versus over it failed, 8 snapshot or window failed, 9 the progress was not saved,\n"
+    "            10 the data folder is in use by another host, 130 stopped by Ctrl-C\n";
 
 const char* const kDescription =
     "game_host: the game's desktop host. Without a command it boots the game through its\n"
     "native entry and runs the frame loop; `play` plays one game headless.";
+
+// CLI11's help without its own usage line.
+class NoUsage : public CLI::Formatter {
+public:
+    std::string make_usage(const CLI::App*, std::string) const override { return ""; }
+};
+
+const char* const kPlayUsage =
+    "       game_host [options] play mahjong|shisen [--mode stage|arcade|versus] [--stage N]\n"
+    "                 [--continue gold|video] [--move-every S] [--ai | --relay 127.0.0.1:PORT]\n"
+    "                                                   play one game headless, moves by the hint\n";
 
 void declare(CLI::App& app, CLI::App*& play, RawOptions& r) {
     app.set_help_flag();
@@ -120,11 +138,12 @@ void declare(CLI::App& app, CLI::App*& play, RawOptions& r) {
     app.add_option("--config", r.config, "the game's settings (JSON object)")->type_name("FILE");
     app.add_option("--realtime", r.realtime, "realtime service (default unset)")->type_name("tcp://127.0.0.1:PORT");
     app.add_option("--seconds", r.seconds,
-                   "simulated run length (default: boot 60, a boot in a --window\nuntil it is closed, play a cap of 900)")
+                   "simulated run length, above 0 and at most 10000000\n(default: boot 60, a boot in a --window "
+                   "until it is closed,\nplay a cap of 900)")
         ->type_name("S");
     app.add_option("--pace", r.pace, "frames back to back (fast, default) or in wall time")->type_name("realtime|fast");
     app.add_option("--script", r.script, "timed input events, JSON lines {\"t\": s, ...}")->type_name("FILE");
-    app.add_option("--dump-tree", r.dumpTree, "print the node tree at simulated time T")->type_name("T");
+    app.add_option("--dump-tree", r.dumpTree, "print the node tree at simulated time T (0 to 10000000)")->type_name("T");
     app.add_option("--snapshot", r.snapshot, "picture of the screen at the end of the run (720 x 1280 PNG)")
         ->type_name("FILE.png");
     app.add_option("--snapshots", r.snapshots, "a picture every --every seconds into DIR (shot-000001.png, ...)")
@@ -142,25 +161,41 @@ void declare(CLI::App& app, CLI::App*& play, RawOptions& r) {
     play = app.add_subcommand("play", "play one game headless, moves by the engine's hint tapped on the tiles");
     play->set_help_flag();
     play->fallthrough();
+    // Extras are reported by the caller, in the order they were given.
+    app.allow_extras();
+    play->allow_extras();
+    play->add_flag("-h,--help", r.playHelp, "this text");
     play->add_option("game", r.game, "mahjong or shisen");
     play->add_option("--mode", r.mode, "stage (default), arcade or versus")->type_name("M");
-    play->add_option("--stage", r.stage, "stage number from 1 (default 1); arcade and versus\nstart at the board the game picks")->type_name("N");
+    play->add_option("--stage", r.stage,
+                     "stage number from 1 to the last of the map (default 1);\narcade and versus start at the board the game picks")
+        ->type_name("N");
     play->add_option("--continue", r.cont, "take the continue offer with gold or a video (default: declined)")
         ->type_name("gold|video");
-    play->add_option("--move-every", r.moveEvery, "simulated seconds between two moves (default 0.5)")
+    play->add_option("--move-every", r.moveEvery,
+                     "simulated seconds between two moves (default 0.5;\nfrom 1/60 to 10000000)")
         ->type_name("S");
     play->add_flag("--ai", r.ai, "versus against the lobby's computer opponent");
     play->add_option("--relay", r.relay,
                      "versus against another host through rt_relay on loopback\n(paced in real time; "
                      "the lobby waits 15 s for the opponent)")
         ->type_name("127.0.0.1:PORT");
-    app.footer(kFooter);
+    app.footer(std::string(kFooter) + "\n" + kExitCodes);
+    play->footer(std::string("The options before `play` (game_host --help lists them) apply to it too.\n\n") +
+                 kFooter + "\n" + kExitCodes);
+    // One usage block: the texts below write their own.
+    auto formatter = std::make_shared<NoUsage>();
+    app.formatter(formatter);
+    play->formatter(formatter);
 }
 
 bool fail(std::string& error, const std::string& why) {
     error = why;
     return false;
 }
+
+// The play command's options, named when they come before it.
+const char* const kPlayOptions[] = {"--mode", "--stage", "--ai", "--relay", "--continue", "--move-every"};
 
 }  // namespace
 
@@ -169,20 +204,27 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::str
     CLI::App* play = nullptr;
     RawOptions r;
     declare(app, play, r);
-    // CLI11 reads the arguments from the back.
+    // CLI11 takes the arguments last first.
     std::vector<std::string> rev(args.rbegin(), args.rend());
     try {
         app.parse(rev);
     } catch (const CLI::ParseError& e) {
-        std::string what = e.what();
-        if (what.find("not expected") != std::string::npos && !play->parsed())
-            for (const char* p : {"--mode", "--stage", "--ai", "--relay", "--continue", "--move-every"})
-                for (const auto& a : args)
+        return fail(error, e.what());
+    }
+    std::vector<std::string> extras = app.remaining(true);
+    if (!extras.empty()) {
+        if (!play->parsed())
+            for (const char* p : kPlayOptions)
+                for (const auto& a : extras)
                     if (a == p)
                         return fail(error, "--mode, --stage, --continue, --move-every, --ai and --relay belong to the play command");
-        return fail(error, what);
+        std::string list;
+        for (const auto& a : extras) list += (list.empty() ? "" : " ") + a;
+        return fail(error, std::string(extras.size() > 1 ? "these arguments were" : "this argument was") +
+                               " not expected: " + list);
     }
-    o.help = r.help;
+    o.help = r.help || r.playHelp;
+    o.helpPlay = r.playHelp;
     o.version = r.version;
     if (o.help || o.version) return true;
     o.verbose = r.verbose;
@@ -229,7 +271,8 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::str
     }
     if (app.count("--seconds")) {
         if (!toSeconds(r.seconds, o.seconds) || o.seconds <= 0.0)
-            return fail(error, "--seconds takes a positive number of simulated seconds, not '" + r.seconds + "'");
+            return fail(error, "--seconds takes simulated seconds above 0 and at most 10000000, not '" + r.seconds +
+                                   "'");
     }
     if (app.count("--pace")) {
         if (r.pace == "fast")
@@ -241,7 +284,7 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::str
     }
     o.script = r.script;
     if (app.count("--dump-tree") && !toSeconds(r.dumpTree, o.dumpTreeAt))
-        return fail(error, "--dump-tree takes a simulated time in seconds, not '" + r.dumpTree + "'");
+        return fail(error, "--dump-tree takes a simulated time from 0 to 10000000 seconds, not '" + r.dumpTree + "'");
     if (app.count("--snapshot")) {
         if (r.snapshot.size() < 5 || r.snapshot.compare(r.snapshot.size() - 4, 4, ".png") != 0)
             return fail(error, "--snapshot takes a file name ending in .png, not '" + r.snapshot + "'");
@@ -254,7 +297,8 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::str
     if (app.count("--every")) {
         if (o.snapshotsDir.empty()) return fail(error, "--every belongs to --snapshots DIR");
         if (!toSeconds(r.every, o.every) || o.every < 1.0 / 60.0)
-            return fail(error, "--every takes simulated seconds of at least one frame (1/60), not '" + r.every + "'");
+            return fail(error, "--every takes simulated seconds of at least one frame (1/60) and at most 10000000, not '" + r.every +
+                                   "'");
     }
     o.untilResult = app.count("--until") > 0;
     if (o.untilResult && r.until != "result") return fail(error, "--until takes result, not '" + r.until + "'");
@@ -282,8 +326,9 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::str
                 return fail(error, "--mode takes stage, arcade or versus, not '" + r.mode + "'");
         }
         if (play->count("--stage")) {
-            if (!toInt(r.stage, 1, 100000, p.stage))
-                return fail(error, "--stage takes a stage number from 1, not '" + r.stage + "'");
+            if (!toInt(r.stage, 1, INT_MAX, p.stage))
+                return fail(error, "--stage takes a whole stage number from 1 (the map says how many it holds), not '" +
+                                       r.stage + "'");
         }
         if (play->count("--continue")) {
             if (r.cont == "gold")
@@ -294,7 +339,7 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& o, std::str
                 return fail(error, "--continue takes gold or video, not '" + r.cont + "'");
         }
         if (play->count("--move-every") && (!toSeconds(r.moveEvery, p.moveEvery) || p.moveEvery < 1.0 / 60.0))
-            return fail(error, "--move-every takes simulated seconds of at least one frame (1/60), not '" +
+            return fail(error, "--move-every takes simulated seconds of at least one frame (1/60) and at most 10000000, not '" +
                                    r.moveEvery + "'");
         p.ai = r.ai;
         if (play->count("--relay") && !parseRelay(r.relay, p.relayHost, p.relayPort))
@@ -343,11 +388,18 @@ std::string usageText() {
     CLI::App* play = nullptr;
     RawOptions r;
     declare(app, play, r);
-    return "usage: game_host [options]                       boot the game and run its frame loop\n"
-           "       game_host [options] play mahjong|shisen [--mode stage|arcade|versus] [--stage N]\n"
-           "                 [--continue gold|video] [--move-every S] [--ai | --relay 127.0.0.1:PORT]\n"
-           "                                                   play one game headless, moves by the hint\n\n" +
-           app.help("", CLI::AppFormatMode::All);
+    return std::string("usage: game_host [options]                       boot the game and run its frame loop\n") +
+           kPlayUsage + "\n" + app.help("", CLI::AppFormatMode::All);
+}
+
+std::string playUsageText() {
+    CLI::App app(kDescription, "game_host");
+    CLI::App* play = nullptr;
+    RawOptions r;
+    declare(app, play, r);
+    std::string usage = kPlayUsage;
+    usage.replace(0, 7, "usage: ");
+    return usage + "\n" + play->help("", CLI::AppFormatMode::Normal);
 }
 
 std::string versionText() {

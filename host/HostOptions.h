@@ -15,10 +15,15 @@ enum ExitCode {
     kExitNoWritable = 4,    // data folder cannot be created or written
     kExitBadInputFile = 5,  // script, config or Java-side file unreadable or malformed
     kExitNoBoot = 6,        // the game's native entry is not part of this build
-    kExitRelayFailed = 7,   // versus over the relay: no peer, no room or the link was lost
+    kExitRelayFailed = 7,   // no relay or realtime service at the address; versus over it: no peer, no room, link lost
     kExitPictureFailed = 8, // a snapshot could not be written or the window could not be opened
+    kExitNotSaved = 9,      // the files of the data folder do not hold the progress the game holds
+    kExitFolderInUse = 10,  // another host runs on the data folder
     kExitInterrupted = 130, // Ctrl-C
 };
+
+// The longest simulated time an option takes (--seconds, --every, --move-every, --dump-tree).
+constexpr double kMaxSeconds = 1e7;
 
 // Simulated length of a boot run when --seconds is not given.
 constexpr double kBootDefaultSeconds = 60.0;
@@ -41,6 +46,7 @@ struct PlayOptions {
 
 struct HostOptions {
     bool help = false;
+    bool helpPlay = false;     // `play --help`: the play command's text
     bool version = false;
     bool play = false;
     PlayOptions playOptions;
@@ -71,6 +77,7 @@ struct HostOptions {
 // Reads argv[1..]; false with a one-line reason in `error` on any bad argument.
 bool parseOptions(const std::vector<std::string>& args, HostOptions& out, std::string& error);
 std::string usageText();
+std::string playUsageText();
 std::string versionText();
 
 // Simulated length of a run without --seconds (< 0: no limit): a play run's cap, a boot run's

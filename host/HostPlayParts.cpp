@@ -19,60 +19,64 @@
 
 namespace host {
 
-// The saved progress of the stage a run plays (its game's model; the gold is the Mahjong
-// model's for both games).
-std::string progressLine(AppManager* app, PlayGame game, PlayMode mode, int stage) {
-    SaveDataBase* model = game == PlayGame::Mahjong ? static_cast<SaveDataBase*>(app->m_saveData_mh)
-                                                    : static_cast<SaveDataBase*>(app->m_saveData);
-    const int m = static_cast<int>(mode), s = stage - 1;
+std::string progressLine(SaveData_mh& mahjong, SaveData& shisen, PlayGame game, PlayMode mode, int stage,
+                         int arcadeIndex) {
+    SaveDataBase& model = game == PlayGame::Mahjong ? static_cast<SaveDataBase&>(mahjong)
+                                                    : static_cast<SaveDataBase&>(shisen);
     std::ostringstream os;
-    os << "best score " << model->getSingleStageScore(m, 0, s) << ", stars " << model->getSingleStageStarPoint(m, 0, s)
-       << ", cleared " << (model->getSingleStageCleared(m, 0, s) ? "yes" : "no");
-    if (mode == PlayMode::Stage)
-        os << ", next stage " << (model->getSingleStageLocked(m, 0, s + 1) ? "open" : "locked");
-    if (mode == PlayMode::Versus) os << ", wins " << model->getWin() << ", losses " << model->getLose();
-    os << ", gold " << static_cast<long long>(app->m_saveData_mh->getAppData(0, 1));
+    if (mode == PlayMode::Stage) {
+        const int m = static_cast<int>(PlayMode::Stage), s = stage - 1;
+        os << "stage " << stage << ": stars " << model.getSingleStageStarPoint(m, 0, s) << ", cleared "
+           << (model.getSingleStageCleared(m, 0, s) ? "yes" : "no") << ", next stage "
+           << (model.getSingleStageLocked(m, 0, s + 1) ? "open" : "locked");
+    } else if (mode == PlayMode::Arcade) {
+        os << "arcade best score " << model.getSingleStageScore(static_cast<int>(PlayMode::Arcade), 0, arcadeIndex);
+    } else {
+        os << "versus wins " << model.getWin() << ", losses " << model.getLose();
+    }
+    os << ", gold " << static_cast<long long>(mahjong.getAppData(0, 1));
     return os.str();
 }
 
 namespace {
 std::string kindCell(int kind) {
-    char b[8];
+    char b[16];
     std::snprintf(b, sizeof(b), "%02d", kind);
     return b;
 }
 }  // namespace
 
-// A Mahjong board, one grid per floor that holds tiles (top floor first), so that no tile is
-// hidden under another: per slot the tile's kind, its floor letter (a = ground) and '*' when
-// it is free.
-std::string printBoard_mh(const StageSolver_mh& s, const std::vector<int>& rows, const std::vector<int>& cols) {
+char floorName(int f) { return static_cast<char>('a' + f); }
+
+std::string printBoard_mh(const StageSolver_mh& s, BoardLines_mh& lines) {
+    for (const BlockData_mh* t : s.tileList) {
+        if (t->floor < 0 || t->floor >= StageSolver_mh::kFloors || t->row < 0 || t->row >= 17 || t->column < 0 ||
+            t->column >= 17)
+            continue;
+        lines.floors.insert(t->floor);
+        lines.rows.insert(t->row);
+        lines.columns.insert(t->column);
+    }
     std::ostringstream os;
-    std::vector<int> floors;
-    for (int f = StageSolver_mh::kFloors - 1; f >= 0; --f)
-        for (int r : rows)
-            for (int c : cols)
-                if (s.tileAt(f, r, c) && (floors.empty() || floors.back() != f)) floors.push_back(f);
-    for (int f : floors) {
-        if (floors.size() > 1) os << "floor " << static_cast<char>('a' + f) << "\n";
-        os << "    ";
-        for (int c : cols) {
-            char b[8];
+    for (auto f = lines.floors.rbegin(); f != lines.floors.rend(); ++f) {
+        os << "floor " << floorName(*f) << "\n    ";
+        for (int c : lines.columns) {
+            char b[16];
             std::snprintf(b, sizeof(b), "%3d ", c);
             os << b;
         }
         os << "\n";
-        for (int r : rows) {
-            char b[8];
+        for (int r : lines.rows) {
+            char b[16];
             std::snprintf(b, sizeof(b), "%3d ", r);
             os << b;
-            for (int c : cols) {
-                const BlockData_mh* t = s.tileAt(f, r, c);
+            for (int c : lines.columns) {
+                const BlockData_mh* t = s.tileAt(*f, r, c);
                 if (!t) {
                     os << "  . ";
                     continue;
                 }
-                os << kindCell(t->kind) << static_cast<char>('a' + f) << (s.canSelect(f, r, c) ? '*' : ' ');
+                os << kindCell(t->kind) << floorName(*f) << (s.canSelect(*f, r, c) ? '*' : ' ');
             }
             os << "\n";
         }
@@ -80,19 +84,28 @@ std::string printBoard_mh(const StageSolver_mh& s, const std::vector<int>& rows,
     return os.str();
 }
 
-// A Shisen-sho board: kinds, '##' barricades, '.' empty cells.
 std::string printBoard(const StageSolver& s) {
     std::ostringstream os;
+    os << "   ";
+    for (int c = 0; c < s.NC; ++c) {
+        char b[16];
+        std::snprintf(b, sizeof(b), "%3d", c);
+        os << b;
+    }
+    os << "\n";
     for (int r = 0; r < s.NR; ++r) {
+        char b[16];
+        std::snprintf(b, sizeof(b), "%3d", r);
+        os << b;
         for (int c = 0; c < s.NC; ++c) {
             const BoardTile* t = s.at(r, c);
             const int type = s.cellTypes.empty() ? 0 : s.cellTypes[r * s.NC + c];
             if (t)
-                os << kindCell(t->kind) << ' ';
+                os << ' ' << kindCell(t->kind);
             else if (type == 2)
-                os << "## ";
+                os << " ##";
             else
-                os << " . ";
+                os << "  .";
         }
         os << "\n";
     }
@@ -141,18 +154,6 @@ bool tapUncovered(Host& h, engine::Node* image, const std::vector<BlockData_mh*>
         }
     h.tap(at);
     return true;
-}
-
-std::string printBoard_mh(const StageSolver_mh& s) {
-    bool usedRow[17] = {}, usedCol[17] = {};
-    for (BlockData_mh* t : s.tileList)
-        if (t->row >= 0 && t->row < 17 && t->column >= 0 && t->column < 17) usedRow[t->row] = usedCol[t->column] = true;
-    std::vector<int> rows, cols;
-    for (int i = 0; i < 17; ++i) {
-        if (usedRow[i]) rows.push_back(i);
-        if (usedCol[i]) cols.push_back(i);
-    }
-    return printBoard_mh(s, rows, cols);
 }
 
 }  // namespace host

@@ -4,13 +4,10 @@
 // menu after the result. What is printed is what the screens show.
 #include <json/json.h>
 
-#include <netdb.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <functional>
 #include <ostream>
@@ -40,6 +37,9 @@
 #include "foundation/tnutils.h"
 #include "host/HostPlay.h"
 #include "host/HostPlayParts.h"
+#include "host/HostSaves.h"
+#include "javabridge/JavaSide.h"
+#include "javabridge/Natives.h"
 #include "scenes/mahjong/PlayScene_mh.h"
 #include "scenes/menu/MenuScene.h"
 #include "scenes/menu/StageMapLayout.h"
@@ -118,6 +118,13 @@ std::string shownLabels(engine::Node* root) {
     return out;
 }
 
+// The text of the first shown label below `root` ("" when none).
+std::string labelText(engine::Node* root) {
+    std::vector<engine::Node*> found;
+    collect(root, [](engine::Node* n) { return dynamic_cast<engine::Label*>(n) && shown(n); }, found);
+    return found.empty() ? std::string() : static_cast<engine::Label*>(found.front())->getString();
+}
+
 engine::Vec2 centreOf(engine::Node* n) {
     const engine::Rect r = n->getWorldBoundingBox();
     return engine::Vec2(r.getMidX(), r.getMidY());
@@ -139,25 +146,38 @@ struct MahjongGame {
     static constexpr const char* kName = "mahjong";
     static bool isOffer(const Solver& s) { return s.state == Solver::kNoMoves; }
     static const char* offerWhat(const Solver&) { return "no pair left"; }
-    static engine::Node* offerLayer(Scene& sc) { return sc.m_continueLayer; }
+    // The layers the offer shows its buttons on.
+    static std::vector<engine::Node*> offerLayers(Scene& sc) { return {sc.m_continueLayer}; }
+    static constexpr const char* kGoldButton = "continueByGold";
+    static constexpr const char* kVideoButton = "continueVideoBtn";
+    static engine::Label* offerGoldLabel(Scene& sc) { return sc.m_continueGoldLabel; }
     static engine::Node* const* stars(Scene& sc) { return sc.m_stars; }
     static std::string outcome(const Solver& s) { return s.isWin ? "won" : "lost"; }
     static bool tapPair(Host& h, Solver& s, std::string& line) {
         BlockData_mh* a = s.hintTile1;
         BlockData_mh* b = s.hintTile2;
         char buf[128];
-        std::snprintf(buf, sizeof(buf), "pair %02d at f%d r%d c%d + f%d r%d c%d", a->kind, a->floor, a->row, a->column,
-                      b->floor, b->row, b->column);
+        std::snprintf(buf, sizeof(buf), "pair %02d at floor %c r%d c%d + floor %c r%d c%d", a->kind,
+                      floorName(a->floor), a->row, a->column, floorName(b->floor), b->row, b->column);
         line = buf;
         return tapUncovered(h, a->image, s.tileList) && tapUncovered(h, b->image, s.tileList);
     }
-    static std::string board(const Solver& s) { return printBoard_mh(s); }
+    static std::string board(const Solver& s, BoardLines_mh& lines) { return printBoard_mh(s, lines); }
     // The opponent's mini board: one small tile per tile he has left.
     static int oppMiniBoardTiles(Scene& sc) {
         return sc.m_oppMiniBoard ? static_cast<int>(sc.m_oppMiniBoard->getChildren().size()) : 0;
     }
     static const char* versusPanel(Scene& sc) {
         return shown(sc.m_multiWinLayer) ? "win" : shown(sc.m_multiLoseLayer) ? "lose" : "";
+    }
+    // What the screen shows for a change of the gold made in this frame ("" when nothing does).
+    static std::string goldCause(Scene& sc) {
+        if (shown(sc.m_treasureLayer)) return "the treasure: " + shownLabels(sc.m_treasureLayer);
+        if (shown(sc.m_resultLayer)) {
+            for (engine::Label* gain : {sc.m_stageGainLabel, sc.m_arcadeGainLabel, sc.m_multiGainLabel})
+                if (shown(gain)) return "the result screen's " + gain->getName() + " \"" + gain->getString() + "\"";
+        }
+        return "";
     }
 };
 
@@ -171,8 +191,17 @@ struct ShisenGame {
     static const char* offerWhat(const Solver& s) {
         return s.state == Solver::kArcadeTimeOver ? "time over" : "no pair left";
     }
-    static engine::Node* offerLayer(Scene& sc) {
-        return sc.m_solver && sc.m_solver->state == Solver::kArcadeTimeOver ? sc.m_noTimeLayer : sc.m_noMoveLayer;
+    // The offer's panel (continue for gold, give up) and the video buttons laid over it.
+    static std::vector<engine::Node*> offerLayers(Scene& sc) {
+        engine::Node* panel =
+            sc.m_solver && sc.m_solver->state == Solver::kArcadeTimeOver ? sc.m_noTimeLayer : sc.m_noMoveLayer;
+        return {panel, sc.m_videoContinueLayer};
+    }
+    static constexpr const char* kGoldButton = "continueBtn";
+    static constexpr const char* kVideoButton = "videoContinueBtn";
+    static engine::Label* offerGoldLabel(Scene& sc) {
+        return sc.m_solver && sc.m_solver->state == Solver::kArcadeTimeOver ? sc.m_noTimeGoldLabel
+                                                                             : sc.m_noMoveGoldLabel;
     }
     static engine::Node* const* stars(Scene& sc) { return sc.m_starIcon; }
     static std::string outcome(const Solver& s) { return s.draw ? "draw" : s.win ? "won" : "lost"; }
@@ -184,10 +213,15 @@ struct ShisenGame {
         line = buf;
         return tapImage(h, a->image) && tapImage(h, b->image);
     }
-    static std::string board(const Solver& s) { return printBoard(s); }
+    static std::string board(const Solver& s, BoardLines_mh&) { return printBoard(s); }
     // The menu starts no Shisen-sho versus game.
     static int oppMiniBoardTiles(Scene&) { return 0; }
     static const char* versusPanel(Scene&) { return ""; }
+    // Stage wins pay no gold of their own: the reward gauge of the result pays its bonuses.
+    static std::string goldCause(Scene& sc) {
+        if (shown(sc.m_rewardGaugeLayer)) return "the result screen's reward gauge, its bonus";
+        return "";
+    }
 };
 
 // ------------------------------------------------------------ the run
@@ -207,12 +241,17 @@ public:
 
 private:
     std::ostream& out() { return host.out(); }
+    // One frame of the host, then the gold as the game holds it.
+    void step() {
+        host.frame();
+        watchGold("");
+    }
     // Frames until `done` holds; false when the run stops or `seconds` pass first.
     bool frameUntil(const std::function<bool()>& done, double seconds) {
         const double until = host.hostTime() + seconds;
         while (!done()) {
             if (host.shouldStop() || host.hostTime() > until) return false;
-            host.frame();
+            step();
         }
         return true;
     }
@@ -224,15 +263,27 @@ private:
         host.key(static_cast<int>(engine::KeyCode::BACK), true);
         host.key(static_cast<int>(engine::KeyCode::BACK), false);
     }
+    // Every change of the gold the game holds, with what the screen shows for it: `cause` when
+    // the host's own tap made it, else what `goldScreen` reads off the screen.
+    void watchGold(const std::string& cause);
+    static long long heldGold() {
+        AppManager* app = AppManager::peekAppManager();
+        return app && app->m_saveData_mh ? static_cast<long long>(app->m_saveData_mh->getAppData(0, 1)) : -1;
+    }
 
     MenuScene* menu() { return findLayer<MenuScene>(runningScene()); }
     bool reachMenu(const char* when);
+    std::string launchStuck() const;
     bool answerPopup(bool hold);
     void leaveRoomOnInterrupt();
     void closeMenuPopups();
     bool showMap(MenuScene* m, bool mahjong);
     TouchSprite* scrollTo(MenuScene* m, bool mahjong, int index);
     int startFromMenu();
+    // The progress line of the run's mode as the data folder's files hold it ("" with the reason
+    // in `why` when they cannot be read).
+    std::string savedLine(std::string& why) const;
+    std::string heldLine() const;
     long long saveIndex() const {
         AppManager* app = AppManager::peekAppManager();
         return app && app->m_saveData_mh ? app->m_saveData_mh->getSaveIdx() : 0;
@@ -260,7 +311,23 @@ private:
     engine::Node* popup = nullptr;
     double popupSince = 0.0, nextPopupAnswer = 0.0;
     int popupAnswers = 0;
+    // The gold last printed (-1 before the launch's menu) and what names a change of it.
+    long long gold = -1;
+    std::function<std::string()> goldScreen;
+    // The lines a Mahjong board has held tiles on: its prints keep their shape.
+    BoardLines_mh boardLines;
 };
+
+void PlayThrough::watchGold(const std::string& cause) {
+    const long long now = heldGold();
+    if (gold < 0 || now < 0 || now == gold) return;
+    std::string why = cause;
+    if (why.empty() && goldScreen) why = goldScreen();
+    if (why.empty()) why = "no screen shows what for";
+    const long long change = now - gold;
+    out() << "gold " << (change > 0 ? "+" : "") << change << ": " << why << "; now " << now << "\n";
+    gold = now;
+}
 
 bool PlayThrough::reachMenu(const char* when) {
     const double from = host.hostTime();
@@ -274,6 +341,15 @@ bool PlayThrough::reachMenu(const char* when) {
     std::snprintf(buf, sizeof(buf), "menu shown %s (%.1f s)\n", when, host.hostTime() - from);
     out() << buf;
     return true;
+}
+
+// Why the launch did not come to the menu, as its screen shows it.
+std::string PlayThrough::launchStuck() const {
+    const std::string screen = Host::screenName();
+    if (screen == "AgreeScene")
+        return "the launch did not reach the menu: the agreement screen is waiting for its boxes to be ticked and "
+               "confirmed (a Korean device agrees first; --script host/scripts/agree_ko.jsonl taps them)";
+    return "the launch did not reach the menu" + (screen.empty() ? std::string() : " (the screen shows " + screen + ")");
 }
 
 // A message popup over the screen is read and answered on its own buttons, as a person does:
@@ -328,26 +404,38 @@ void PlayThrough::leaveRoomOnInterrupt() {
     while (std::chrono::steady_clock::now() < until) {
         const int now = pm->getState();
         if (now == PhotonManager::STATE_IDLE || now == PhotonManager::STATE_FINISHED) break;
-        host.frame();
+        step();
     }
     host.err() << "game_host: left the versus room\n";
 }
 
 // The popups the menu opens over itself on entry (the day's gift, the treasure, a notice) are
-// closed on their own buttons; the side panels' buttons are not popups.
+// read and closed on their own buttons; the side panels' buttons are not popups.
 void PlayThrough::closeMenuPopups() {
     for (int i = 0; i < 8; ++i) {
         frames(1.0);
         MenuScene* m = menu();
         if (!m) return;
         TouchSprite* b = nullptr;
+        engine::Node* pop = nullptr;
         for (engine::Node* c : m->getChildren()) {
             if (c == m->m_gplusPanel || c == m->m_optionPanel || !shown(c)) continue;
-            if ((b = shownButton(c, {"OkBtn", "CloseBtn", "closeBtn", "NoBtn", "noBtn"}))) break;
+            if ((b = shownButton(c, {"OkBtn", "CloseBtn", "closeBtn", "NoBtn", "noBtn"}))) {
+                pop = c;
+                break;
+            }
         }
         if (!b) return;
+        // The popup is named by the part of the backdrop that holds the button.
+        engine::Node* part = b;
+        while (part->getParent() && part->getParent() != pop) part = part->getParent();
+        if (part == b || part->getName().empty()) part = pop;
+        const std::string labels = shownLabels(part);
+        const std::string name = part->getName().empty() ? std::string("a popup") : part->getName();
+        if (!labels.empty()) out() << "menu: " << name << " shows " << labels << "\n";
         out() << "menu: tapped " << b->getName() << "\n";
         tapNode(b);
+        watchGold(name + (labels.empty() ? std::string() : " (" + labels + ")") + ", " + b->getName() + " tapped");
     }
 }
 
@@ -382,7 +470,7 @@ TouchSprite* PlayThrough::scrollTo(MenuScene* m, bool mahjong, int index) {
         host.touches(engine::TouchPhase::BEGAN, {{0, a}});
         for (int k = 1; k <= 10; ++k) {
             host.touches(engine::TouchPhase::MOVED, {{0, a + engine::Vec2(0, dy * k / 10.f)}});
-            host.frame();
+            step();
         }
         host.touches(engine::TouchPhase::ENDED, {{0, a + engine::Vec2(0, dy)}});
         frames(0.5);
@@ -394,26 +482,23 @@ TouchSprite* PlayThrough::scrollTo(MenuScene* m, bool mahjong, int index) {
 int PlayThrough::startFromMenu() {
     MenuScene* m = menu();
     const bool mahjong = play.game == PlayGame::Mahjong;
-    AppManager* app = AppManager::peekAppManager();
     if (play.mode == PlayMode::Versus) {
-        if (play.stage != 1) out() << "menu: the board maker draws the versus map; --stage " << play.stage << " not used\n";
+        if (play.stage != 1) out() << "menu: the board maker draws the versus map; --stage " << play.stage
+                                    << " only seeds the deal\n";
         if (!shown(m->m_multiBtn)) return fail("the menu shows no versus button");
         out() << "menu: tapped multiBtn\n";
         tapNode(m->m_multiBtn);
         return kExitOk;
     }
     if (play.mode == PlayMode::Arcade) {
-        if (play.stage != 1) out() << "menu: arcade starts at its first board; --stage " << play.stage << " not used\n";
+        if (play.stage != 1) out() << "menu: arcade starts at its first board; --stage " << play.stage
+                                    << " only seeds the deal\n";
         if (!shown(m->m_arcadeBtn)) return fail("the menu shows no arcade button");
         out() << "menu: tapped arcadeBtn\n";
         tapNode(m->m_arcadeBtn);
         return kExitOk;
     }
     if (!showMap(m, mahjong)) return fail("the menu does not show the map of the game");
-    const int count = app ? (mahjong ? app->m_stageCount_mh : app->m_stageCount) : 0;
-    if (play.stage > count)
-        return fail("the menu's map has no button for stage " + std::to_string(play.stage) + " (it holds " +
-                    std::to_string(count) + " stages)");
     TouchSprite* button = scrollTo(m, mahjong, play.stage - 1);
     if (!button) return fail("the map could not be scrolled to stage " + std::to_string(play.stage));
     out() << "menu: tapped stage " << play.stage << "\n";
@@ -421,17 +506,45 @@ int PlayThrough::startFromMenu() {
     return kExitOk;
 }
 
+std::string PlayThrough::savedLine(std::string& why) const {
+    SavedProgress saved;
+    if (!readSavedProgress(saved, why)) return "";
+    return progressLine(*saved.mahjong, *saved.shisen, play.game, play.mode, play.stage);
+}
+
+std::string PlayThrough::heldLine() const {
+    AppManager* app = AppManager::peekAppManager();
+    if (!app || !app->m_saveData_mh || !app->m_saveData) return "";
+    return progressLine(*app->m_saveData_mh, *app->m_saveData, play.game, play.mode, play.stage);
+}
+
 template <class Game>
 int PlayThrough::run() {
     using Scene = typename Game::Scene;
     using Solver = typename Game::Solver;
-    if (!reachMenu("after the launch")) return fail("the launch did not reach the menu");
+    gold = heldGold();
+    goldScreen = [] {
+        if (Scene* sc = findLayer<Scene>(runningScene())) return Game::goldCause(*sc);
+        return std::string();
+    };
+    if (!reachMenu("after the launch")) return fail(launchStuck());
     AppManager* app = AppManager::peekAppManager();
     if (!app) return fail("the game's manager is gone");
-    out() << Game::kName << " " << modeName(play.mode) << ", stage " << play.stage << "\n";
-    out() << "saved progress: " << progressLine(app, play.game, play.mode, play.stage) << "\n";
-    const long long savesBefore = saveIndex();
     closeMenuPopups();
+    const bool stageMode = play.mode == PlayMode::Stage;
+    if (stageMode) {
+        const int count = play.game == PlayGame::Mahjong ? app->m_stageCount_mh : app->m_stageCount;
+        if (play.stage > count)
+            return fail("the menu's map has no button for stage " + std::to_string(play.stage) + " (it holds " +
+                        std::to_string(count) + " stages)");
+    }
+    out() << Game::kName << " " << modeName(play.mode);
+    if (stageMode) out() << " " << play.stage;
+    out() << "\n";
+    std::string why;
+    const std::string before = savedLine(why);
+    out() << "saved progress: " << (before.empty() ? "none (" + why + ")" : before) << "\n";
+    const long long savesBefore = saveIndex();
     // The deal draws from the game's random source, seeded from the clock at the launch: seeded
     // again per stage and mode, so a run deals the same board every time.
     tnutils::srand(static_cast<unsigned>(play.stage * 7919 + static_cast<int>(play.mode)));
@@ -471,24 +584,30 @@ int PlayThrough::run() {
         }, play.mode == PlayMode::Versus ? 60.0 : 20.0)) {
         SaveDataBase* model = play.game == PlayGame::Mahjong ? static_cast<SaveDataBase*>(app->m_saveData_mh)
                                                              : static_cast<SaveDataBase*>(app->m_saveData);
-        if (play.mode == PlayMode::Stage && play.stage > 1 && !model->getSingleStageLocked(0, 0, play.stage - 1))
+        if (stageMode && play.stage > 1 && !model->getSingleStageLocked(0, 0, play.stage - 1))
             return fail("stage " + std::to_string(play.stage) +
                         " is locked in the saved progress; the menu does not start it");
         return fail("the play screen did not come after the menu's tap");
     }
     Solver* s = scene->m_solver;
     out() << "play screen shown\n";
+    if (play.cont == PlayOptions::Continue::Video) {
+        // The device's ad library reports a loaded video through the Java side; the screen's video
+        // buttons wait for that report before they take a tap.
+        javabridge::JavaSide::instance().javaThread().post(1, [] { javabridge::natives::videoSet(true); });
+        out() << "java side: a rewarded video is ready (--continue video)\n";
+    }
 
     bool started = false;
     double lastMove = -1.0, offerSince = -1.0, nextOfferAction = 0.0, finalSince = -1.0, nextPopupTap = 0.0;
     int offerActions = 0, popupTaps = 0;
     TouchSprite* lastPopupButton = nullptr;
     int starsShown = -1, oppShown = -1;
-    bool resultRead = false;
+    bool resultRead = false, offerLeft = false;
     std::string tutorialPage;
     int tutorialTaps = 0;
     while (!host.shouldStop()) {
-        host.frame();
+        step();
         if (findLayer<Scene>(runningScene()) != scene) break;  // the screen has gone: back to the menu
         // HUD stars as they are lost.
         const int nowStars = shownCount(Game::stars(*scene), 3);
@@ -506,13 +625,10 @@ int PlayThrough::run() {
             result.finished = true;
             result.outcome = Game::outcome(*s);
             result.score = s->score;
-            result.stars = s->stars;
             result.remaining = s->remaining;
             result.oppRemaining = std::max(oppShown, 0);
             out() << "HUD: " << shownLabels(hud(*scene)) << "\n";
             out() << "result: " << result.outcome << "\n"
-                  << "score: " << result.score << "\n"
-                  << "stars: " << result.stars << "\n"
                   << "pairs tapped: " << result.pairsTapped << "\n"
                   << "tiles left: " << result.remaining << "\n";
             if (play.mode == PlayMode::Versus)
@@ -541,7 +657,7 @@ int PlayThrough::run() {
         if (!started && s->state == Solver::kPlay && s->canUserInput()) {
             started = true;
             out() << "HUD: " << shownLabels(hud(*scene)) << "\n";
-            out() << "play starts, " << s->remaining << " tiles\n" << Game::board(*s);
+            out() << "play starts, " << s->remaining << " tiles\n" << Game::board(*s, boardLines);
         }
         // The continue offer: its buttons, or the back key where the screen shows none.
         if (Game::isOffer(*s)) {
@@ -552,27 +668,71 @@ int PlayThrough::run() {
                 nextOfferAction = now + 1.0;  // the offer is up a moment before it is answered
             }
             if (now < nextOfferAction) continue;
-            engine::Node* layer = Game::offerLayer(*scene);
+            const std::vector<engine::Node*> layers = Game::offerLayers(*scene);
+            bool offerShown = false;
+            for (engine::Node* l : layers) offerShown = offerShown || shown(l);
             const char* what = Game::offerWhat(*s);
-            const std::vector<std::string> decline = {"GiveUp", "Exit", "exit", "Close", "close"};
-            if (shown(layer) && offerActions < 3) {
+            // A button of the offer by its name, as the screen shows it.
+            auto button = [&layers](const std::vector<std::string>& names) -> TouchSprite* {
+                for (engine::Node* l : layers)
+                    if (shown(l))
+                        if (TouchSprite* b = shownButton(l, names)) return b;
+                return nullptr;
+            };
+            if (offerShown && offerActions < 3) {
                 TouchSprite* b = nullptr;
-                if (play.cont == PlayOptions::Continue::Gold && offerActions == 0)
-                    b = shownButton(layer, {"ByGold", "Gold", "gold"});
-                else if (play.cont == PlayOptions::Continue::Video && offerActions == 0)
-                    b = shownButton(layer, {"VideoBtn", "Video", "video"});
-                if (!b && play.cont != PlayOptions::Continue::Decline && offerActions == 0)
-                    out() << what << ": the offer shows no button to continue with; declined\n";
-                if (!b) b = shownButton(layer, decline);
+                std::string cause;
+                bool priced = false;
+                if (offerActions == 0 && play.cont == PlayOptions::Continue::Gold) {
+                    b = button({Game::kGoldButton});
+                    if (b) {
+                        // The price rides on the button; the gold shown beside it must cover it.
+                        const std::string price = labelText(b);
+                        engine::Label* goldLabel = Game::offerGoldLabel(*scene);
+                        const std::string goldText = goldLabel && shown(goldLabel) ? goldLabel->getString() : "";
+                        out() << what << ": " << b->getName() << " asks \"" << price << "\" gold, the offer shows \""
+                              << goldText << "\"\n";
+                        if (std::atoll(price.c_str()) > std::atoll(goldText.c_str())) {
+                            out() << what << ": not enough gold to continue; declined\n";
+                            b = nullptr;
+                            priced = true;
+                        } else {
+                            cause = "the offer's " + b->getName() + " (price \"" + price + "\")";
+                        }
+                    }
+                } else if (offerActions == 0 && play.cont == PlayOptions::Continue::Video) {
+                    b = button({Game::kVideoButton});
+                    if (b && !b->isEnabled()) {
+                        out() << what << ": " << b->getName() << " is shown but no video is ready\n";
+                        b = nullptr;
+                    }
+                }
+                if (!b && play.cont != PlayOptions::Continue::Decline && offerActions == 0 && !priced) {
+                    std::string buttons;
+                    for (engine::Node* l : layers) {
+                        std::vector<engine::Node*> found;
+                        if (shown(l))
+                            collect(l, [](engine::Node* n) { return dynamic_cast<TouchSprite*>(n) && shown(n); }, found);
+                        for (engine::Node* n : found)
+                            if (!n->getName().empty()) buttons += (buttons.empty() ? "" : ", ") + n->getName();
+                    }
+                    out() << what << ": the offer shows no "
+                          << (play.cont == PlayOptions::Continue::Gold ? Game::kGoldButton : Game::kVideoButton)
+                          << " to continue with (it shows " << (buttons.empty() ? "no button" : buttons)
+                          << "); declined\n";
+                }
+                if (!b) b = button({"GiveUp", "exitBtn", "Exit", "exit", "Close", "close"});
                 if (b) {
                     out() << what << ": tapped " << b->getName() << "\n";
                     tapNode(b);
+                    watchGold(cause);
                 } else {
                     out() << what << ": the offer shows no button to decline with; back key\n";
                     backKey();
                 }
                 ++offerActions;
-                nextOfferAction = now + 3.0;  // the answer takes its time (a video, the reward)
+                // The answer takes its time: a video plays for a while before its reward comes.
+                nextOfferAction = now + (play.cont == PlayOptions::Continue::Video ? 6.0 : 3.0);
             } else if (now - offerSince > 6.0 || offerActions >= 3) {
                 // No offer panel (or none that answers): the engine's own decline.
                 out() << what << ": continue declined (no offer on this screen answered; the engine's end taken)\n";
@@ -581,7 +741,12 @@ int PlayThrough::run() {
             }
             continue;
         }
+        if (offerSince >= 0) offerLeft = true;
         offerSince = -1.0;
+        if (offerLeft && s->state == Solver::kPlay) {
+            offerLeft = false;
+            out() << "play goes on, " << s->remaining << " tiles\n";
+        }
         if (s->state == Solver::kFinal) {
             // The treasure chest and the stage-clear gift open over the result: their buttons, and
             // the back key for a popup whose button takes no tap.
@@ -592,6 +757,7 @@ int PlayThrough::run() {
                     if (popupTaps < 2) {
                         out() << "popup: tapped " << b->getName() << "\n";
                         tapNode(b);
+                        watchGold("the popup over the result, " + b->getName() + " tapped");
                     } else {
                         out() << "popup: " << b->getName() << " took no tap; back key\n";
                         backKey();
@@ -605,9 +771,16 @@ int PlayThrough::run() {
                 if (!resultRead && host.hostTime() - finalSince > 3.0) {
                     resultRead = true;
                     engine::Node* stars[3] = {scene->m_resultStar[0], scene->m_resultStar[1], scene->m_resultStar[2]};
+                    result.stars = shownCount(stars, 3);
                     const std::string panel = Game::versusPanel(*scene);
-                    out() << "result screen: " << (panel.empty() ? "" : panel + " panel, ") << "stars "
-                          << shownCount(stars, 3) << ", " << shownLabels(r) << "\n";
+                    out() << "result screen: " << (panel.empty() ? "" : panel + " panel, ");
+                    if (stageMode) out() << "stars " << result.stars << ", ";
+                    out() << shownLabels(r) << "\n";
+                    // What the result screen shows as the game's outcome: the stars of a stage, the
+                    // score of an arcade game.
+                    if (stageMode) out() << "stars: " << result.stars << "\n";
+                    if (shown(scene->m_arcadeScoreLabel))
+                        out() << "score: " << scene->m_arcadeScoreLabel->getString() << "\n";
                     if (host.options().untilResult) {
                         out() << "result screen: the run ends here (--until result)\n";
                         out().flush();
@@ -639,7 +812,7 @@ int PlayThrough::run() {
             lastMove = host.hostTime();
             ++result.pairsTapped;
             out() << "move " << result.pairsTapped << ": " << line << ", " << s->remaining << " tiles left\n"
-                  << Game::board(*s);
+                  << Game::board(*s, boardLines);
             out().flush();
         }
         host.progress(std::to_string(result.pairsTapped) + " pairs, " + std::to_string(s->remaining) + " tiles left");
@@ -655,30 +828,22 @@ int PlayThrough::run() {
         return kExitRunFailed;
     }
     if (!reachMenu("after the result")) return fail("the game did not come back to the menu after the result");
-    app = AppManager::peekAppManager();
     result.saves = static_cast<int>(saveIndex() - savesBefore);
-    out() << "save requests: " << result.saves << "\n"
-          << "progress now: " << progressLine(app, play.game, play.mode, play.stage) << "\n";
+    out() << "save requests: " << result.saves << "\n";
+    // What the files hold now, read back as the next launch reads them; the game's own copy in
+    // memory is what it believes it saved.
+    const std::string after = savedLine(why);
+    const std::string held = heldLine();
+    out() << "progress now: " << (after.empty() ? "none (" + why + ")" : after) << "\n";
     out().flush();
-    return kExitOk;
-}
-
-// A TCP connection to the address can be opened (and is closed at once).
-bool reachable(const std::string& hostName, int port) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(hostName.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
-    bool ok = false;
-    for (addrinfo* a = found; a && !ok; a = a->ai_next) {
-        const int fd = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
-        if (fd < 0) continue;
-        ok = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0;
-        ::close(fd);
+    if (after != held) {
+        host.err() << "game_host: the progress was not saved: the game holds \"" << held
+                   << "\" but the data folder's files hold \""
+                   << (after.empty() ? "nothing readable (" + why + ")" : after)
+                   << "\" (a save could not be written: is the disk full or read-only?)\n";
+        return kExitNotSaved;
     }
-    freeaddrinfo(found);
-    return ok;
+    return kExitOk;
 }
 
 }  // namespace
@@ -687,7 +852,7 @@ int runPlay(Host& host, const PlayOptions& play, const GameEntry& entry, PlayRes
     PlayResult local;
     PlayResult& result = out ? *out : local;
     // The relay is asked first, so that a wrong port says so instead of a lobby that finds nobody.
-    if (!play.relayHost.empty() && !reachable(play.relayHost, play.relayPort)) {
+    if (!play.relayHost.empty() && !reachableTcp(play.relayHost, play.relayPort)) {
         host.err() << "game_host: no relay at " << play.relayHost << ":" << play.relayPort << "\n";
         host.tearDown();
         return kExitRelayFailed;

@@ -50,17 +50,50 @@ void check(const std::string& name, std::vector<std::string>& bad, Model* model 
     if (!readable || !model->setData(text)) bad.push_back(name);
 }
 
+// The Mahjong file the user list names ("tnsave0.sav" when the list is not readable).
+std::string mahjongFileName(bool* listBad = nullptr) {
+    SaveInfoData_mh info;
+    std::vector<std::string> bad;
+    check<SaveInfoData_mh>("tnsi.sav", bad, &info);
+    if (listBad) *listBad = !bad.empty();
+    const int user = bad.empty() ? static_cast<int>(info.getAppData(0, 1)) : 0;
+    char name[64];
+    std::snprintf(name, sizeof name, "tnsave%d.sav", user);
+    return name;
+}
+
+template <class Model>
+bool take(const std::string& name, Model& model, std::string& why) {
+    bool readable = false;
+    std::string text;
+    if (!readSave(name, readable, text)) {
+        why = name + " is missing";
+        return false;
+    }
+    if (!readable || !model.setData(text)) {
+        why = name + " cannot be read";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+SavedProgress::SavedProgress() = default;
+SavedProgress::~SavedProgress() = default;
+
+bool readSavedProgress(SavedProgress& out, std::string& why) {
+    out.mahjong.reset(new SaveData_mh());
+    out.shisen.reset(new SaveData());
+    return take(mahjongFileName(), *out.mahjong, why) && take("scsave.sav", *out.shisen, why);
+}
 
 std::vector<std::string> unreadableSaveFiles() {
     std::vector<std::string> bad;
     // The user list names whose Mahjong file is loaded.
-    SaveInfoData_mh info;
-    check<SaveInfoData_mh>("tnsi.sav", bad, &info);
-    const bool infoBad = !bad.empty();
-    const int user = infoBad ? 0 : static_cast<int>(info.getAppData(0, 1));
-    char mahjong[64];
-    std::snprintf(mahjong, sizeof mahjong, "tnsave%d.sav", user);
+    bool listBad = false;
+    const std::string mahjong = mahjongFileName(&listBad);
+    if (listBad) bad.push_back("tnsi.sav");
     check<SaveData_mh>(mahjong, bad);
     check<SaveData>("scsave.sav", bad);
     return bad;

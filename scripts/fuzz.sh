@@ -10,12 +10,37 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 
-SECONDS_EACH=${1:-60}
-[ $# -gt 0 ] && shift
 ALL=(json codecs stage saves messages documents plist skeleton image font settings scenes store savegame)
-if [ $# -gt 0 ]; then TARGETS=("$@"); else TARGETS=("${ALL[@]}"); fi
+usage() {
+  cat <<TEXT
+usage: scripts/fuzz.sh [seconds-per-target] [name ...]
+  Builds the libFuzzer targets (clang-14, build-fuzz/) and runs each named one (default: every
+  target) for the given seconds (default 60) on its seed corpus; findings go to
+  build-fuzz/fuzz/findings/ and make the script fail.
+  targets: ${ALL[*]}
+  -h, --help   this text
+environment: JOBS=N build jobs (default: the number of processors)
+TEXT
+}
+case "${1:-}" in
+  -h|--help) usage; exit 0 ;;
+esac
 
-JOBS=$(nproc)
+SECONDS_EACH=${1:-60}
+case "$SECONDS_EACH" in
+  ''|*[!0-9]*|0) echo "fuzz.sh: the seconds per target are a whole number above 0, not '$SECONDS_EACH'" >&2; usage >&2; exit 2 ;;
+esac
+[ $# -gt 0 ] && shift
+if [ $# -gt 0 ]; then TARGETS=("$@"); else TARGETS=("${ALL[@]}"); fi
+for name in "${TARGETS[@]}"; do
+  case " ${ALL[*]} " in
+    *" $name "*) ;;
+    *) echo "fuzz.sh: no fuzz target '$name' (targets: ${ALL[*]})" >&2; exit 2 ;;
+  esac
+done
+
+JOBS=${JOBS:-$(nproc)}
+case "$JOBS" in ''|*[!0-9]*|0) echo "fuzz.sh: JOBS takes a number of build jobs, not '$JOBS'" >&2; exit 2 ;; esac
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSANITIZE=address,undefined -DGAME_BUILD_BENCH=OFF -DGAME_BUILD_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j"$JOBS" --target fuzz_all

@@ -4,12 +4,33 @@
 # then a short run of every fuzz target (clang-14 build in build-fuzz, FUZZ_SECONDS each,
 # default 15). --quick runs the normal build only.
 set -euo pipefail
+
+usage() {
+  cat <<'TEXT'
+usage: scripts/test.sh [--quick]
+  Builds and runs every test: the normal build (build/), the address and undefined-behaviour
+  sanitizer build (build-asan/), the thread sanitizer build of the threaded tests (build-tsan/)
+  and a short run of every fuzz target (scripts/fuzz.sh, FUZZ_SECONDS each, default 15).
+  --quick      the normal build and its tests only
+  -h, --help   this text
+environment: JOBS=N build and test jobs (default: the number of processors);
+             FUZZ_SECONDS=S seconds per fuzz target
+TEXT
+}
+
+QUICK=0
+for arg in "$@"; do
+  case "$arg" in
+    --quick) QUICK=1 ;;
+    -h|--help) usage; exit 0 ;;
+    *) echo "test.sh: unknown argument '$arg'" >&2; usage >&2; exit 2 ;;
+  esac
+done
+JOBS=${JOBS:-$(nproc)}
+case "$JOBS" in ''|*[!0-9]*|0) echo "test.sh: JOBS takes a number of build jobs, not '$JOBS'" >&2; exit 2 ;; esac
+
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-
-JOBS=$(nproc)
-QUICK=0
-[ "${1:-}" = "--quick" ] && QUICK=1
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$JOBS"

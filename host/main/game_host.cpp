@@ -1,5 +1,6 @@
 // game_host: the Android application shell on the desktop. Boots the game through its native
 // entry on the platform stand-ins and runs the frame loop, or plays one game headless.
+#include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -91,9 +92,18 @@ int boot(host::Host& h) {
         h.tearDown();
         return host::kExitRunFailed;
     }
+    // The screens the launch passes, as they come (the script's input is printed by the host).
+    std::string screen;
     while (!h.shouldStop()) {
         h.frame();
-        h.progress("running");
+        const std::string now = host::Host::screenName();
+        if (!now.empty() && now != screen) {
+            char at[32];
+            std::snprintf(at, sizeof at, "[%7.1f s] ", h.hostTime());
+            std::cout << at << "scene " << now << std::endl;
+            screen = now;
+        }
+        h.progress("running, scene " + screen);
     }
     int code = h.finishRun(host::kExitOk);
     if (host::interrupted()) {
@@ -125,7 +135,7 @@ int main(int argc, char** argv) {
         return host::kExitBadArguments;
     }
     if (options.help) {
-        std::cout << host::usageText();
+        std::cout << (options.helpPlay ? host::playUsageText() : host::usageText());
         return host::kExitOk;
     }
     if (options.version) {

@@ -272,7 +272,8 @@ void MenuScene::buildScreen() {
         const int reward = manager->m_pendingReward;
         manager->m_pendingReward = 0;
         const int gold = static_cast<int>(manager->m_saveData_mh->getAppData(0, 1));
-        manager->m_saveData_mh->setAppData(0, 1, static_cast<float>(gold + reward));
+        // Summed wide: the gold store keeps the result at its cap.
+        manager->m_saveData_mh->setAppData(0, 1, static_cast<float>(static_cast<long long>(gold) + reward));
         manager->saveSaveData();
         refresh_ui();
     }

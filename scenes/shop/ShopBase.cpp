@@ -170,7 +170,7 @@ void ShopBase::buildGoldPage() {
     for (int k = 0; k < goldpacks::kCount; ++k) {
         char frame[48];
         std::snprintf(frame, sizeof frame, "shop/mh/shop_cash%d.webp", k);
-        TouchSprite* b = button(frame, click_selector(ShopBase::onClick_Gold), k);
+        TouchSprite* b = button(frame, click_selector(ShopBase::onClick_gold), k);
         if (b == nullptr) continue;
         b->setPosition(kPackPos[k]);
         m_goldLayer->addChild(b);
@@ -338,7 +338,7 @@ bool ShopBase::onClick_Close(Ref*, Touch*, tagCLICK_EVENT_ID event, int, bool in
     return taken;
 }
 
-bool ShopBase::onClick_Gold(Ref*, Touch*, tagCLICK_EVENT_ID event, int tag, bool inside) {
+bool ShopBase::onClick_gold(Ref*, Touch*, tagCLICK_EVENT_ID event, int tag, bool inside) {
     bool act;
     const bool taken = clickGuard(event, inside, &act);
     if (!act) return taken;

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "board/BoardModel_mh.h"
 #include "foundation/tnutils.h"
@@ -109,6 +112,68 @@ TEST(MhFreeRule, SideBlockListsNeighboursOnBoardOnly) {
     EXPECT_EQ(fx.model.sideList[0].row, 4);
     EXPECT_EQ(fx.model.sideList[1].row, 6);
     EXPECT_EQ(fx.model.sideList[0].column, 3);
+}
+
+// The second cover test of a slot: each arrangement of tiles on the slot's floor that covers
+// its area, each with one tile short, at inner slots and at the edges of the board.
+TEST(MhFreeRule, UpRt4BlankFindsTheCoveringArrangements) {
+    struct Case {
+        const char* what;
+        int floor, row, column;
+        std::vector<std::pair<int, int>> tiles;  // slots (row, column offsets) on the same floor
+        bool blank;
+    };
+    const std::pair<int, int> up{-1, 0}, down{1, 0}, self{0, 0}, twoDown{2, 0}, twoLeft{0, -2};
+    const std::pair<int, int> upLeft{-1, -1}, upRight{-1, 1}, downLeft{1, -1}, downRight{1, 1};
+    const std::vector<Case> cases = {
+        {"nothing", 0, 8, 8, {}, true},
+        {"the slot alone", 0, 8, 8, {self}, true},
+        {"up and down", 0, 8, 8, {up, down}, false},
+        {"up only", 0, 8, 8, {up}, true},
+        {"down only", 0, 8, 8, {down}, true},
+        {"four diagonals", 3, 8, 8, {upLeft, upRight, downLeft, downRight}, false},
+        {"three diagonals", 3, 8, 8, {upLeft, upRight, downLeft}, true},
+        {"lower diagonals and up", 3, 8, 8, {downLeft, downRight, up}, true},
+        {"upper diagonals and down", 7, 8, 8, {upLeft, upRight, down}, false},
+        {"upper diagonals", 7, 8, 8, {upLeft, upRight}, true},
+        {"one upper diagonal and down", 7, 8, 8, {upLeft, down}, true},
+        {"the slot and two rows down", 0, 8, 8, {self, twoDown}, false},
+        {"two rows down without the slot", 0, 8, 8, {twoDown}, true},
+        {"the slot and two columns left", 0, 8, 8, {self, twoLeft}, false},
+        {"two columns left without the slot", 0, 8, 8, {twoLeft}, true},
+        {"the slot and two columns right", 0, 8, 8, {self, {0, 2}}, true},
+        {"last inner row, up and down", 0, 15, 8, {up, down}, false},
+        {"last inner row, two rows down lies off the board", 0, 15, 8, {self, twoDown}, true},
+        {"first inner column, two columns left lies off the board", 0, 8, 1, {self, twoLeft}, true},
+        {"last inner column, the slot and two columns left", 0, 8, 15, {self, twoLeft}, false},
+        {"first inner row and column, four diagonals", 0, 1, 1, {upLeft, upRight, downLeft, downRight}, false},
+    };
+    // Every arrangement at once, around slots on the edges and beyond them.
+    const std::vector<std::pair<int, int>> all = {up,      down,    self,     twoDown,  twoLeft,
+                                                  upLeft, upRight, downLeft, downRight};
+    std::vector<Case> edges;
+    for (const auto& slot : std::vector<std::pair<int, int>>{{0, 8}, {16, 8}, {8, 0}, {8, 16}, {17, 8}, {8, 17},
+                                                             {-1, 8}, {8, -1}, {0, 0}, {16, 16}})
+        edges.push_back({"edge", 0, slot.first, slot.second, all, true});
+    edges.push_back({"floor off the board", 8, 8, 8, {}, true});
+    for (const std::vector<Case>* table : std::vector<const std::vector<Case>*>{&cases, &edges}) {
+        for (const Case& c : *table) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(c.floor) + "/" + std::to_string(c.row) + "/" +
+                         std::to_string(c.column));
+            MhBoardFixture fx;
+            for (const auto& t : c.tiles) fx.put(0, c.floor, c.row + t.first, c.column + t.second);
+            // Tiles on the floors beside the slot's own take no part.
+            for (int g : {c.floor - 1, c.floor + 1})
+                for (const auto& t : all) fx.put(1, g, c.row + t.first, c.column + t.second);
+            EXPECT_EQ(fx.model.chkBoardUpRT4Blank(c.floor, c.row, c.column), c.blank);
+        }
+    }
+    // The free-tile rule does not use it: a tile with its neighbour two columns left is free.
+    MhBoardFixture fx;
+    fx.put(0, 0, 8, 8);
+    fx.put(0, 0, 8, 6);
+    EXPECT_FALSE(fx.model.chkBoardUpRT4Blank(0, 8, 8));
+    EXPECT_TRUE(fx.model.canSelect(0, 8, 8));
 }
 
 TEST(MhDeal, KindTablesAndStock) {

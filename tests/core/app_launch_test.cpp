@@ -3,6 +3,7 @@
 // the entry's holder.
 #include <gtest/gtest.h>
 #include <jni.h>
+#include <json/json.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -29,6 +30,7 @@
 #include "engine/FileService.h"
 #include "engine/Image.h"
 #include "engine/KeyValueStore.h"
+#include "engine/Skeleton.h"
 #include "engine/Texture.h"
 #include "engine/View.h"
 #include "foundation/TnLayer.h"
@@ -239,6 +241,66 @@ TEST_F(LaunchTest, LaterRunLoadsTheSavesAndKeepsTheIdentity) {
     }
 }
 
+// Stage files whose record count (their first four bytes) names more records than their
+// offset table can hold: the start-up takes no stages from them and says so in the log; the
+// launch reaches the menu with a progress of no stages.
+TEST_F(LaunchTest, StageFilesNamingMoreRecordsThanTheyHoldGiveNoStages) {
+    makeWorld();
+    const fs::path overlay = fs::path(world->tempDir()) / "stages";
+    fs::create_directories(overlay / "raw");
+    engine::FileService::getInstance()->addSearchPath(overlay.string() + "/", true);
+    const char* const files[] = {"raw/mh_stage_all.dat", "raw/stage_all.dat"};
+    const std::string shipped = readBytes(fs::path(world->assetRoot()) / files[0]);
+    ASSERT_GT(shipped.size(), 20u);
+    const uint32_t fits = static_cast<uint32_t>((shipped.size() - 20) / 4);
+    const struct {
+        uint32_t header;
+        int count;
+    } cases[] = {{1000u, 1000}, {fits, static_cast<int>(fits)}, {fits + 1, 0}, {0x7FFFFFFFu, 0}, {0xFFFFFFFFu, 0}};
+    auto withHeader = [](std::string bytes, uint32_t n) {
+        for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(n >> (24 - 8 * i));
+        return bytes;
+    };
+    for (const auto& c : cases) {
+        writeBytes(overlay / files[0], withHeader(shipped, c.header));
+        EXPECT_EQ(AppManager::stageRecordCount(files[0]), c.count) << c.header;
+    }
+    // Both files at the largest count: checked before a launch builds a progress on them.
+    for (const char* name : files)
+        writeBytes(overlay / name, withHeader(readBytes(fs::path(world->assetRoot()) / name), 0x7FFFFFFFu));
+    for (const char* name : files) ASSERT_EQ(AppManager::stageRecordCount(name), 0) << name;
+    engine::clearLog();
+
+    ASSERT_EQ(launch(), 0);
+    AppManager* app = manager();
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(app->m_stageCount_mh, 0);
+    EXPECT_EQ(app->m_stageFileCount_mh, 0);
+    EXPECT_EQ(app->m_stageCount, 0);
+    EXPECT_EQ(app->m_stageFileCount, 0);
+    for (const char* name : files) {
+        bool logged = false;
+        for (const engine::LogRecord& r : world->log())
+            logged = logged || (r.priority == engine::LogPriority::WARN && r.message.find(name) != std::string::npos);
+        EXPECT_TRUE(logged) << name;
+    }
+    for (const char* save : {"tnsave0.sav", "scsave.sav"}) {
+        std::string text = readBytes(fs::path(world->writableDir()) / save);
+        AppManager::decBytes(&text[0], static_cast<int>(text.size()));
+        Json::Value root;
+        ASSERT_TRUE(Json::Reader().parse(text, root)) << save;
+        EXPECT_EQ(root["levelStageDataString"].asString().size(), 16u) << save;  // the 8-byte head alone
+    }
+    world->step();
+    Logo* logo = world->runningLayer<Logo>();
+    ASSERT_NE(logo, nullptr);
+    ASSERT_TRUE(world->stepUntil([logo] { return logo->m_bHandedOver; }, 5));
+    ASSERT_TRUE(world->stepUntil(
+        [this] { return !world->transitions().empty() && world->transitions().back().incomingType == "MenuScene"; },
+        70));
+    world->step(30);
+}
+
 TEST_F(LaunchTest, LanguageCodesChooseTheAssetFolder) {
     const std::pair<const char*, const char*> cases[] = {
         {"pt_BR", "gfx/game/pt"},    {"id", "gfx/game/in"},       {"in_ID", "gfx/game/in"},
@@ -370,6 +432,34 @@ TEST_F(LaunchTest, ScreenSizeReportsResizeTheViewOnlyWhenTheSizeChanges) {
     app->onScreenSizeChanged(1440, 2560);
     EXPECT_EQ(fresh->getResolutionPolicy(), engine::ResolutionPolicy::EXACT_FIT);
     EXPECT_FLOAT_EQ(fresh->getDesignResolution().height, 1280.f);
+}
+
+// The end of a run as the host makes it: the application object goes, then the frame in which
+// the director ends. Skeleton nodes of the running scene are still shown when the manager goes;
+// their data are disposed only after the scene, so nothing reports data disposed under a node.
+TEST_F(LaunchTest, TheEndOfARunDisposesSkeletonDataOnlyAfterTheRunningScene) {
+    makeWorld();
+    ASSERT_EQ(launch(), 0);
+    world->step();
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    ASSERT_NE(scene, nullptr);
+    for (const char* name : {"spine/mahjong", "spine/ui"}) {
+        engine::skel::SkeletonNode* node =
+            manager()->createWithFile(std::string(name) + ".json", std::string(name) + ".atlas", 1.f);
+        ASSERT_NE(node, nullptr) << name;
+        scene->addChild(node);
+        ASSERT_TRUE(node->isInUse());
+    }
+    world->step(2);
+    engine::clearDiagnostics();
+
+    native_exit();
+    EXPECT_EQ(manager(), nullptr);
+    engine::Director* d = engine::Director::getInstance();
+    ASSERT_TRUE(d->isEndRequested());
+    d->mainLoop(1.f / 60.f);
+    EXPECT_TRUE(d->isEnded());
+    EXPECT_TRUE(world->diagnostics("skeleton").empty()) << world->diagnosticsText();
 }
 
 TEST_F(LaunchTest, TheHolderReplacesAndDestroysTheApplicationObject) {

@@ -228,12 +228,17 @@ TEST_F(CoreTest, ConfigurationOverridesAreTypeChecked) {
         R"({"saveScrambleKey": "abcd"})", R"({"saveScrambleKey": 5})", R"({"packedTextureKey": [1, 2, 3]})",
         R"({"packedTextureKey": [1, 2, 3, -4]})", R"({"packedTextureKey": [1, 2, 3, 4294967296]})",
         R"({"downListKey": 7, "saveScrambleKey": "ab"})",  // one bad member: nothing changes
+        R"({"seedKey": "123456789012345"})", R"({"seedKey": "12345678901234ab"})", R"({"seedKey": 1234567890123456})",
     };
     for (const char* text : rejected) {
         EXPECT_FALSE(applyCoreConfigJson(text)) << text;
         EXPECT_EQ(coreConfig().downListKey, defaults.downListKey) << text;
         EXPECT_EQ(coreConfig().saveScrambleKey, defaults.saveScrambleKey) << text;
+        EXPECT_EQ(coreConfig().seedKey, defaults.seedKey) << text;
     }
+    EXPECT_EQ(defaults.seedKey.size(), 16u);
+    EXPECT_TRUE(applyCoreConfigJson(R"({"seedKey": "0000111122223333"})"));
+    EXPECT_EQ(coreConfig().seedKey, "0000111122223333");
     EXPECT_TRUE(applyCoreConfigJson(R"({"downListKey": 7, "packedTextureKey": [1, 2, 3, 4294967295]})"));
     EXPECT_EQ(coreConfig().downListKey, 7);
     EXPECT_EQ(coreConfig().saveScrambleKey, defaults.saveScrambleKey);

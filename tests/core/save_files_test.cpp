@@ -9,6 +9,7 @@
 #include "board/GameServices.h"
 #include "board/GameServices_mh.h"
 #include "foundation/FileIO.h"
+#include "foundation/base64.h"
 #include "savedata_fixture.h"
 
 namespace {
@@ -255,6 +256,117 @@ TEST_F(SaveFileTest, GarbageInEveryFileStartsFresh) {
     EXPECT_EQ(manager->m_saveData->getAppDataInt(0, 3), 3);
     EXPECT_EQ(manager->m_saveData->getAppDataInt(2, 1), 1);
     EXPECT_FALSE(readRaw("scsave.sav").empty());
+}
+
+// A damaged settings file loses the launch counter, and the launch takes the first-run path:
+// it makes a new identity, but the progress of both games and the user list it can read stay,
+// in memory and on disk.
+TEST_F(SaveFileTest, ADamagedSettingsFileKeepsTheProgressOfBothGames) {
+    std::string noise;
+    for (int i = 0; i < 3000; ++i) noise += static_cast<char>((i * 7919 + 13) & 0xFF);
+    const struct {
+        const char* what;
+        int keep;  // bytes of the real file kept; -1: noise instead
+    } cases[] = {{"random bytes", -1}, {"half written", 1}, {"empty", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        firstLaunch();
+        const std::string id = manager->getUUID();
+        manager->m_saveData_mh->setAppData(0, 1, 4321.f);
+        manager->m_saveData_mh->setSingleStageCleared(0, 0, 0, 1);
+        manager->m_saveData_mh->setSingleStageCleared(0, 0, 1, 1);
+        manager->m_saveData_mh->setQuestIndex(0, 0, 2);
+        manager->m_saveData->setSingleStageCleared(0, 0, 0, 1);
+        manager->m_saveData->setSingleStageStarPoint(0, 0, 0, 3);
+        ASSERT_TRUE(manager->saveSaveData());
+        const std::string info = readRaw("tnsi.sav");
+        const std::string settings = readRaw("settings.kvs");
+        ASSERT_FALSE(settings.empty());
+        writeRaw("settings.kvs", c.keep < 0 ? noise : settings.substr(0, settings.size() * c.keep / 2));
+
+        relaunch();
+        EXPECT_EQ(manager->getPlayCnt(), 1);  // the first-run path
+        EXPECT_NE(manager->getUUID(), id);
+        EXPECT_EQ(manager->getUUID().size(), 16u);
+        SaveData_mh mahjongOnDisk;
+        SaveData shisenOnDisk;
+        ASSERT_TRUE(mahjongOnDisk.setData(readText("tnsave0.sav")));
+        ASSERT_TRUE(shisenOnDisk.setData(readText("scsave.sav")));
+        for (SaveData_mh* mh : {manager->m_saveData_mh, &mahjongOnDisk}) {
+            EXPECT_FLOAT_EQ(mh->getAppData(0, 1), 4321.f);
+            EXPECT_EQ(mh->getSingleStageCleared(0, 0, 1), 1);
+            EXPECT_EQ(mh->getQuestIndex(0, 0), 2);
+        }
+        for (SaveData* sc : {manager->m_saveData, &shisenOnDisk}) {
+            EXPECT_EQ(sc->getSingleStageCleared(0, 0, 0), 1);
+            EXPECT_EQ(sc->getSingleStageStarPoint(0, 0, 0), 3);
+        }
+        EXPECT_EQ(readRaw("tnsi.sav"), info);
+        EXPECT_EQ(manager->m_userName, "local");
+        tearDownManager();
+    }
+}
+
+// The ciphered variant of a save text: SEED-CBC under the configured key, base64 out and in.
+TEST_F(SaveFileTest, CipheredSaveTextRoundTripsAndRefusesWhatDoesNotFit) {
+    // A progress of 200 stages (the stage count is the manager's).
+    start();
+    manager->m_stageCount_mh = 200;
+    SaveData_mh progress;
+    progress.setSaveIdx(12);
+    progress.setWin(7);
+    for (int s = 0; s < 200; ++s) progress.setSingleStageCleared(0, 0, s, 1);
+    Json::Value value = parse(progress.toJsonStr());
+    ASSERT_TRUE(value.isObject());
+    const std::string styled = Json::StyledWriter().write(value);
+    ASSERT_GT(styled.size(), 2000u);
+    ASSERT_LT(styled.size(), 10240u);
+
+    const std::string cipher = manager->makeJsonData(value);
+    ASSERT_FALSE(cipher.empty());
+    EXPECT_EQ(cipher.find(styled.substr(0, 8)), std::string::npos);
+    EXPECT_EQ(base64_decode(cipher).size(), (styled.size() / 16 + 1) * 16);
+    EXPECT_EQ(manager->decriptJsonData(cipher), styled);
+    SaveData_mh back;
+    ASSERT_TRUE(back.setData(manager->decriptJsonData(cipher)));
+    EXPECT_EQ(back.getWin(), 7);
+    EXPECT_EQ(back.getSingleStageCleared(0, 0, 199), 1);
+
+    // Another key reads nothing from it.
+    ASSERT_TRUE(applyCoreConfigJson("{\"seedKey\": \"9999888877776666\"}"));
+    EXPECT_EQ(manager->decriptJsonData(cipher), "");
+    resetCoreConfig();
+
+    // The largest text the cipher takes, and one byte more.
+    Json::Value sized(Json::objectValue);
+    sized["t"] = std::string(10239 - 16, 'x');  // styled: the braces, the name and three line breaks
+    ASSERT_EQ(Json::StyledWriter().write(sized).size(), 10239u);
+    EXPECT_EQ(manager->decriptJsonData(manager->makeJsonData(sized)), Json::StyledWriter().write(sized));
+    sized["t"] = std::string(10239 - 15, 'x');
+    EXPECT_EQ(manager->makeJsonData(sized), "");
+    // A text decoding to more than the 102,400-byte buffer.
+    EXPECT_EQ(manager->decriptJsonData(std::string(136536, 'A')), "");
+
+    // Damaged base64 or cipher text: an empty result, never garbage.
+    auto flip = [&cipher](size_t at) {
+        std::string bytes = base64_decode(cipher);
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x20);
+        return base64_encode(reinterpret_cast<const unsigned char*>(bytes.data()),
+                             static_cast<unsigned>(bytes.size()));
+    };
+    const size_t cipherSize = base64_decode(cipher).size();
+    std::string badChar = cipher;
+    badChar[cipher.size() / 2] = '!';
+    const std::pair<const char*, std::string> damaged[] = {
+        {"empty", ""},
+        {"not base64", badChar},
+        {"cut short", cipher.substr(0, cipher.size() - 8)},
+        {"first block", flip(3)},
+        {"middle block", flip(cipherSize / 2)},
+        {"last block", flip(cipherSize - 5)},
+        {"padding", flip(cipherSize - 1)},
+    };
+    for (const auto& d : damaged) EXPECT_EQ(manager->decriptJsonData(d.second), "") << d.first;
 }
 
 TEST_F(SaveFileTest, OwnerCheckFindsTheUsersOwnFile) {

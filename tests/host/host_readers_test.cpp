@@ -146,6 +146,39 @@ TEST(HostOptions, RefusesBadArgumentsWithAReason) {
     }
 }
 
+// What the command line says back: extras in the order given, the limits of the numbers in the
+// refusals and in the help, the play command's own help, and one usage block.
+TEST(HostOptions, SaysBackWhatItWasGiven) {
+    HostOptions o;
+    std::string err;
+    EXPECT_FALSE(parse({"play", "mahjong", "--mode", "arcade", "one", "two"}, o, err));
+    EXPECT_NE(err.find("not expected: one two"), std::string::npos) << err;
+    EXPECT_FALSE(parse({"--bogus", "--other"}, o, err));
+    EXPECT_NE(err.find("not expected: --bogus --other"), std::string::npos) << err;
+    // Values past a limit are refused with the limit named; the map says how many stages it has.
+    EXPECT_FALSE(parse({"--seconds", "20000000"}, o, err));
+    EXPECT_NE(err.find("at most 10000000"), std::string::npos) << err;
+    EXPECT_FALSE(parse({"play", "mahjong", "--stage", "99999999999"}, o, err));
+    EXPECT_NE(err.find("whole stage number from 1"), std::string::npos) << err;
+    ASSERT_TRUE(parse({"play", "mahjong", "--stage", "100001"}, o, err)) << err;
+    EXPECT_EQ(o.playOptions.stage, 100001);
+    ASSERT_TRUE(parse({"--seconds", "10000000"}, o, err)) << err;
+    // `play --help` asks for the play command's text.
+    ASSERT_TRUE(parse({"play", "--help"}, o, err)) << err;
+    EXPECT_TRUE(o.help);
+    EXPECT_TRUE(o.helpPlay);
+    ASSERT_TRUE(parse({"--help"}, o, err)) << err;
+    EXPECT_TRUE(o.help);
+    EXPECT_FALSE(o.helpPlay);
+    const std::string help = host::usageText(), playHelp = host::playUsageText();
+    EXPECT_NE(help.find("at most 10000000"), std::string::npos);
+    EXPECT_EQ(help.find("Usage:"), std::string::npos) << help;
+    EXPECT_EQ(playHelp.rfind("usage: game_host [options] play", 0), 0u) << playHelp;
+    EXPECT_EQ(playHelp.find("Usage:"), std::string::npos) << playHelp;
+    EXPECT_NE(playHelp.find("--move-every"), std::string::npos) << playHelp;
+    EXPECT_NE(playHelp.find("exit codes"), std::string::npos) << playHelp;
+}
+
 TEST(HostScript, ReadsEventsInTimeOrder) {
     const std::string text =
         "{\"t\": 2.0, \"quit\": true}\n"

@@ -18,6 +18,7 @@
 
 #include "bridge/BridgeConfig.h"
 #include "bridge/PhotonManager.h"
+#include "bridge/TnPlayGameMessage.h"
 #include "core/AppManager.h"
 #include "realtime/Standin.h"
 #include "testkit/World.h"
@@ -38,6 +39,27 @@ inline Json::Value msg(const char* cmd) {
     Json::Value m(Json::objectValue);
     m["cmd"] = cmd;
     return m;
+}
+
+// Services the peer (if any) and steps the world only while a game message waits in the
+// manager's queue, so that simulated time moves little while the network is waited for.
+inline bool pumpWhileQueued(testkit::World* world, rtstandin::ScriptedPeer* peer, const std::function<bool()>& cond,
+                            double wallSeconds = 10.0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (peer) peer->service();
+        if (cond()) return true;
+        bool queued;
+        {
+            std::lock_guard<std::mutex> lock(AppManager::msglock);
+            queued = !AppManager::s_tnPlayGameMessageArr.empty();
+        }
+        if (queued)
+            world->step(1);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return cond();
 }
 
 class VersusPeer {
@@ -76,21 +98,7 @@ public:
     // Services the peer and steps the world only while a game message waits in the manager's
     // queue, so that simulated time moves little while the network is waited for.
     bool pump(testkit::World* world, const std::function<bool()>& cond, double wallSeconds = 10.0) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
-        while (std::chrono::steady_clock::now() < end) {
-            if (peer) peer->service();
-            if (cond()) return true;
-            bool queued;
-            {
-                std::lock_guard<std::mutex> lock(AppManager::msglock);
-                queued = !AppManager::s_tnPlayGameMessageArr.empty();
-            }
-            if (queued)
-                world->step(1);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return cond();
+        return pumpWhileQueued(world, peer.get(), cond, wallSeconds);
     }
 
     // Services the peer without stepping the world (simulated time stands still).
@@ -125,6 +133,15 @@ public:
         return out;
     }
     int count(const char* cmd) const { return static_cast<int>(sent(cmd).size()); }
+
+    // This device opens a room and the opponent joins it; the device's record has gone out.
+    void matched(testkit::World* world) {
+        tnPlayGameMessage(msg("startmatch"));
+        ASSERT_TRUE(until(world, [&] { return PhotonManager::getInstance()->getLocalPlayerNr() > 0; }));
+        make();
+        ASSERT_TRUE(peer->connectAndJoin());
+        ASSERT_TRUE(until(world, [&] { return peer->inRoom() && count("sendmydata") == 1; }));
+    }
     std::vector<std::vector<uint8_t>> records() const {
         std::vector<std::vector<uint8_t>> out;
         if (!peer) return out;

@@ -28,9 +28,10 @@ protected:
         StartupTest::TearDown();
         server.stop();
     }
-    // Frames with real time between them until every request was answered and handled.
+    // Frames with real time between them until every request was answered and handled; the
+    // bound only ends a run that went wrong, so a loaded machine has room.
     bool settle(size_t requests) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
             world.step(1);
             if (server.receivedCount() >= requests && http::Client::getInstance()->pendingCount() == 0) {

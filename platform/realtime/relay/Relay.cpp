@@ -261,8 +261,16 @@ private:
 }  // namespace
 
 bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
+    static const char* const kKnown[] = {"--port", "--idle-exit", "--max-lifetime", "--max-clients",
+                                         "--max-rooms", "--max-frame", "--app-id", "--log"};
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        bool known = false;
+        for (const char* k : kKnown) known = known || arg == k;
+        if (!known) {
+            error = "unknown option " + arg;
+            return false;
+        }
         if (i + 1 >= argc) {
             error = "missing value for " + arg;
             return false;

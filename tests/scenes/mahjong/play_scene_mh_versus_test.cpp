@@ -39,13 +39,7 @@ protected:
     }
 
     // This device opens a room and the opponent joins it.
-    void matched() {
-        tnPlayGameMessage(msg("startmatch"));
-        ASSERT_TRUE(vs.until(world.get(), [&] { return PhotonManager::getInstance()->getLocalPlayerNr() > 0; }));
-        vs.make();
-        ASSERT_TRUE(vs.peer->connectAndJoin());
-        ASSERT_TRUE(vs.until(world.get(), [&] { return vs.peer->inRoom() && vs.count("sendmydata") == 1; }));
-    }
+    void matched() { vs.matched(world.get()); }
 
     // The versus scene, run at once (no loading fade), so that its set-up happens now.
     PlayScene_mh* openVersus(bool host, bool computer = false) {

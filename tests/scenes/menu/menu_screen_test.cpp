@@ -122,6 +122,26 @@ TEST_F(MenuScreenTest, EachBuildCreditsAPendingRewardAndAlternatesTheSocialPage)
     EXPECT_EQ(firstArgs("sendAnalytics").size(), 1u);  // the first menu only
 }
 
+// Video rewards of the Java side's largest amount, while no screen listens: the pending sum
+// and the gold it is added to stop at their caps instead of wrapping.
+TEST_F(MenuScreenTest, HugePendingRewardsFillTheGoldToItsCap) {
+    const struct {
+        float gold;
+        int rewards;
+    } cases[] = {{100.f, 1}, {100.f, 2}, {21474836.f, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rewards);
+        mh()->setAppData(0, 1, c.gold);
+        manager->m_rewardListener = nullptr;
+        for (int i = 0; i < c.rewards; ++i) manager->onReward(INT32_MAX);
+        EXPECT_EQ(manager->m_pendingReward, INT32_MAX);
+        buildMenu();
+        EXPECT_EQ(manager->m_pendingReward, 0);
+        EXPECT_EQ(mh()->getAppDataStored(0, 1), INT32_MAX);
+        EXPECT_GT(mh()->getAppData(0, 1), 0.f);
+    }
+}
+
 TEST_F(MenuScreenTest, LongMapBuildsOneWindowAroundTheQuestStageInTheMiddleOfTheView) {
     manager->m_stageCount_mh = 500;
     mh()->setQuestIndex(0, 0, 100);

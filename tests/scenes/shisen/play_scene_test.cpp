@@ -46,20 +46,25 @@ TEST_F(SsPlayTest, ConstructionUnlocksTheItemsReachedAndEnablesTheirButtons) {
     }
 }
 
-// Out-of-range tile sets use the first atlas; the screen's atlas goes with the screen.
+// Out-of-range tile sets use the first atlas, in the screen and in its engine (also saved
+// values no float holds exactly); the screen's atlas goes with the screen.
 TEST_F(SsPlayTest, TheEquippedTileSetIsLoadedAndAnIndexOutsideTheEightUsesTheFirst) {
     tutorialsDone();
     engine::SpriteFrameCache* cache = engine::SpriteFrameCache::getInstance();
     struct Case {
         int stored;
         const char* sheet;
+        int engineSet;
     };
-    for (const Case& c :
-         {Case{3, "card/card4/card.plist"}, Case{9, "card/card1/card.plist"}, Case{-2, "card/card1/card.plist"}}) {
+    for (const Case& c : {Case{3, "card/card4/card.plist", 3}, Case{9, "card/card1/card.plist", 0},
+                          Case{-2, "card/card1/card.plist", 0}, Case{16777217, "card/card1/card.plist", 0},
+                          Case{INT32_MAX, "card/card1/card.plist", 0}}) {
         manager->m_saveData->setAppDataInt(0, 2, c.stored);
         ASSERT_NE(open(0, 1), nullptr);
         EXPECT_TRUE(cache->isSheetLoaded(c.sheet)) << c.stored;
         EXPECT_EQ(PlayScene::tileSheet(c.stored), c.sheet);
+        ASSERT_NE(engine(), nullptr);
+        EXPECT_EQ(engine()->tileSet, c.engineSet) << c.stored;
         switchTo<MenuScene>(play, LOADING_MENU);
         world->step(2);
         EXPECT_FALSE(cache->isSheetLoaded(c.sheet)) << c.stored;

@@ -19,6 +19,7 @@
 #include "core/SaveData_mh.h"
 #include "engine/Log.h"
 #include "foundation/PopLayer.h"
+#include "../versus_peer.h"
 #include "scenes/shisen/PlayScene.h"
 
 namespace {
@@ -87,25 +88,9 @@ protected:
         ASSERT_TRUE(until([&] { return state() == StageSolver::kPlay; }));
     }
 
-    // Services the opponent and steps the world only while a game message waits in the
-    // manager's queue, so that the game's clock stands nearly still while the network is
-    // waited for.
+    // The game's clock stands nearly still while the network is waited for.
     bool pumpUntil(const std::function<bool()>& cond, double wallSeconds = 10.0) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
-        while (std::chrono::steady_clock::now() < end) {
-            if (peer) peer->service();
-            if (cond()) return true;
-            bool queued;
-            {
-                std::lock_guard<std::mutex> lock(AppManager::msglock);
-                queued = !AppManager::s_tnPlayGameMessageArr.empty();
-            }
-            if (queued)
-                world->step(1);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return cond();
+        return versustest::pumpWhileQueued(world.get(), peer.get(), cond, wallSeconds);
     }
 
     // A mini-board tile's cell from its tag (one byte each for floor, row and column).

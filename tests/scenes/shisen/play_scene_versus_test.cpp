@@ -79,13 +79,7 @@ protected:
     }
 
     // This device opens a room and the opponent joins it.
-    void matched() {
-        tnPlayGameMessage(msg("startmatch"));
-        ASSERT_TRUE(vs.until(world.get(), [&] { return PhotonManager::getInstance()->getLocalPlayerNr() > 0; }));
-        vs.make();
-        ASSERT_TRUE(vs.peer->connectAndJoin());
-        ASSERT_TRUE(vs.until(world.get(), [&] { return vs.peer->inRoom() && vs.count("sendmydata") == 1; }));
-    }
+    void matched() { vs.matched(world.get()); }
 
     // The other player's versus screen, run at once; the board maker's map makes it count down.
     void countingDown(int map = 2) {

@@ -157,6 +157,31 @@ TEST_F(ShopTest, PackPricesShowTheStoreTexts) {
         EXPECT_EQ(text(owner->m_shop->m_packPriceLabels[k]), k == 2 ? "$9.99" : "BUY") << k;
 }
 
+// The gold-pack handler of each shop, called by its own name as the buttons call it: a click
+// asks the store for that pack with an empty payload.
+TEST_F(ShopTest, GoldPackHandlerOfEachShopStartsThePurchase) {
+    using Handler = bool (ShopBase::*)(engine::Ref*, engine::Touch*, tagCLICK_EVENT_ID, int, bool);
+    const struct {
+        bool shisen;
+        Handler handler;
+    } shops[] = {{false, &ShopScene_mh::onClick_gold}, {true, &ShopScene::onClick_gold}};
+    for (const auto& s : shops) {
+        SCOPED_TRACE(s.shisen ? "Shisen-sho shop" : "Mahjong shop");
+        StandInOwner* owner = runOwner(0, s.shisen);
+        owner->openShop();
+        world->step(2);
+        ShopBase* shop = owner->m_shop;
+        JavaSide::instance().clearCalls();
+        (shop->*s.handler)(shop, nullptr, CLICK_EVENT_ENDED, 1, true);
+        const auto purchases = JavaSide::instance().callsTo("purchase");
+        ASSERT_EQ(purchases.size(), 1u);
+        EXPECT_EQ(*std::get<std::optional<std::string>>(purchases[0].args[0]), "");
+        EXPECT_EQ(*std::get<std::optional<std::string>>(purchases[0].args[1]), goldpacks::kPacks[1].productId);
+        EXPECT_EQ(manager->m_purchasedListener, shop);
+        shop->OnClick_Quit_End();
+    }
+}
+
 // ---------------------------------------------------------------- Mahjong goods
 
 TEST_F(ShopTest, MahjongItemsAreSoldForGold) {
