@@ -18,6 +18,7 @@ extern "C" JNIEXPORT void JNICALL Java_com_tovelan_payment_PaymentManager_Native
                                                                                               jstring);
 extern "C" JNIEXPORT void JNICALL Java_com_tovelan_util_AdmobReward_NativeVideoSet(JNIEnv*, jclass, jboolean);
 extern "C" JNIEXPORT void JNICALL Java_com_tovelan_util_AdmobReward_NativeVideoReward(JNIEnv*, jclass, jint);
+extern void* const kKeepStoreCallbacks[];
 void* const kKeepStoreCallbacks[] = {
     reinterpret_cast<void*>(&Java_com_tovelan_payment_PaymentManager_NativeonPurchasedEnd),
     reinterpret_cast<void*>(&Java_com_tovelan_util_AdmobReward_NativeVideoSet),
