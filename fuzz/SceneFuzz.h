@@ -119,10 +119,10 @@ inline int idleThread(pthread_t* thread, void* (*)(void*), void*) {
 // Called before the manager is built: files the launch should find in the writable folder.
 using BeforeManager = void (*)(testkit::World& world, void* context);
 
-// One engine for the run, as one device keeps its textures, sprite frames and fonts between
-// launches (decoding the sheets again for every input would cost most of the time); everything
-// else is made fresh for each input: the settings store and the writable folder, the clock,
-// the Java side, the HTTP fake, the realtime hub, the audio log, the manager and its singletons.
+// One engine for the run (its director, fonts and shader programs); everything else is made
+// fresh for each input: the settings store and the writable folder, the clock, the Java side,
+// the HTTP fake, the realtime hub, the audio log, the manager and its singletons, and what the
+// director's end disposes (the sheets' frames and textures, the skeleton data).
 inline testkit::World& sharedWorld() {
     static testkit::World* w = [] {
         // Device time is read as local time; keep the calendar independent of the machine.
@@ -179,6 +179,9 @@ public:
         resetCoreConfig();
         g_bAppInitEnd = false;
         world->step(2);
+        // What the director's end of a run disposes: the skeleton data the manager left to it
+        // (a scene still ran), and the caches of frames and textures.
+        engine::runPurgeHooks();
         engine::AutoreleasePool::drainAll();
         javabridge::JavaSide::instance().reset();
         resetSelection();
