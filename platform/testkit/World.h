@@ -72,8 +72,10 @@ public:
     // Whole frames, rounded up.
     void advance(float seconds);
     // Steps until cond() holds; between frames yields so that other threads can deliver.
-    // False when the simulated or the wall-clock limit ran out first.
-    bool stepUntil(const std::function<bool()>& cond, float maxSimSeconds, double maxWallSeconds = 5.0);
+    // False when the simulated or the wall-clock limit ran out first. The wall-clock limit only
+    // ends a wait that went wrong: it is wide, since a sanitizer build on a loaded machine can
+    // take several milliseconds a frame.
+    bool stepUntil(const std::function<bool()>& cond, float maxSimSeconds, double maxWallSeconds = 60.0);
     double simTime() const;
     uint64_t frames() const;
     float frameDt() const { return _options.frameDt; }
