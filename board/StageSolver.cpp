@@ -9,10 +9,10 @@
 #include "board/StageData.h"
 #include "board/StageRecord.h"
 #include "board/StageSolverAI.h"
-#include "board/SaturatingCount.h"
 #include "board/SolverLists.h"
 #include "engine/engine.h"
 #include "engine/Skeleton.h"
+#include "foundation/Saturate.h"
 #include "foundation/TNZoomScrollView.h"
 #include "foundation/TiledSprite.h"
 #include "foundation/tnutils.h"
@@ -873,7 +873,7 @@ void StageSolver::bookkeeping() {
     }
     if (m == kModeVersus) {
         if (win && !draw) {
-            sv->setWin(addSaturated(sv->getWin(), 1));
+            sv->setWin(saturateInt32(static_cast<long long>(sv->getWin()) + 1));
             sv->addMyInfoWin(1);
             sv->saveSaveData();
             if (scene) {
@@ -882,7 +882,7 @@ void StageSolver::bookkeeping() {
                 scene->sendMultiWinProgressAchievement();
             }
         } else {
-            sv->setLose(addSaturated(sv->getLose(), 1));
+            sv->setLose(saturateInt32(static_cast<long long>(sv->getLose()) + 1));
             sv->addMyInfoLose(1);
             sv->saveSaveData();
         }

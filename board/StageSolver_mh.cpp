@@ -12,10 +12,10 @@
 #include "board/StageData_mh.h"
 #include "board/StageRecord.h"
 #include "board/StageSolverAI_mh.h"
-#include "board/SaturatingCount.h"
 #include "board/SolverLists.h"
 #include "engine/engine.h"
 #include "engine/Skeleton.h"
+#include "foundation/Saturate.h"
 #include "foundation/TNZoomScrollView.h"
 #include "foundation/tnutils.h"
 #include "scenes/mahjong/PlayScene_mh.h"
@@ -955,14 +955,14 @@ void StageSolver_mh::enterBookkeeping() {
         s->saveSaveData();
     } else if (mode == kModeVersus) {
         if (isWin) {
-            s->setWin(addSaturated(s->getWin(), 1));
+            s->setWin(saturateInt32(static_cast<long long>(s->getWin()) + 1));
             s->addMyInfoWin(1);
             s->saveSaveData();
             scene->sendLeaderBoardScore_MultiWin();
             scene->sendMultiAchievement();
             scene->sendMultiWinProgressAchievement();
         } else {
-            s->setLose(addSaturated(s->getLose(), 1));
+            s->setLose(saturateInt32(static_cast<long long>(s->getLose()) + 1));
             s->addMyInfoLose(1);
             s->saveSaveData();
         }

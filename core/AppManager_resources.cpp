@@ -1,6 +1,7 @@
 // Sprite-sheet loading, frame animations, the skeleton cache and the downloaded-image list.
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,27 +30,43 @@ namespace {
 // cannot pass for one of the running load.
 unsigned s_loadGeneration = 0;
 
-// Skeleton data the manager let go of while the director still ran a scene, whose nodes may
-// show them: disposed once the director has ended and dropped its scenes (or the engine is
-// reset), never under a node in use.
-struct HandedOverSkeletons {
+// Skeleton data the cache lets go of, disposed data first, then loaders, then atlases.
+struct SkeletonBatch {
     std::vector<engine::skel::SkeletonData*> data;
     std::vector<engine::skel::AttachmentLoader*> loaders;
     std::vector<engine::skel::Atlas*> atlases;
 };
 
-HandedOverSkeletons& handedOver() {
-    static HandedOverSkeletons h;
+// Empties the cache into batch.
+void takeSkeletons(SkeletonBatch& batch, std::unordered_map<std::string, engine::skel::SkeletonData*>& cache,
+                   std::vector<engine::skel::AttachmentLoader*>& loaders, std::vector<engine::skel::Atlas*>& atlases) {
+    for (auto& entry : cache) batch.data.push_back(entry.second);
+    batch.loaders.insert(batch.loaders.end(), loaders.begin(), loaders.end());
+    batch.atlases.insert(batch.atlases.end(), atlases.begin(), atlases.end());
+    cache.clear();
+    loaders.clear();
+    atlases.clear();
+}
+
+void disposeSkeletons(const SkeletonBatch& batch) {
+    using namespace engine::skel;
+    for (SkeletonData* data : batch.data) SkeletonData::dispose(data);
+    for (AttachmentLoader* loader : batch.loaders) AttachmentLoader::dispose(loader);
+    for (Atlas* atlas : batch.atlases) Atlas::dispose(atlas);
+}
+
+// Skeleton data the manager let go of while the director still ran a scene, whose nodes may
+// show them: disposed once the director has ended and dropped its scenes (or the engine is
+// reset), never under a node in use.
+SkeletonBatch& handedOver() {
+    static SkeletonBatch h;
     return h;
 }
 
 void disposeHandedOver() {
-    using namespace engine::skel;
-    HandedOverSkeletons batch;
+    SkeletonBatch batch;
     std::swap(batch, handedOver());
-    for (SkeletonData* data : batch.data) SkeletonData::dispose(data);
-    for (AttachmentLoader* loader : batch.loaders) AttachmentLoader::dispose(loader);
-    for (Atlas* atlas : batch.atlases) Atlas::dispose(atlas);
+    disposeSkeletons(batch);
 }
 
 // Sheets of an asynchronous load kind: count, and texture (0) or frame list (1) of sheet i.
@@ -149,13 +166,9 @@ engine::skel::SkeletonNode* AppManager::createWithFile(const std::string& json, 
 }
 
 void AppManager::cleanupCache() {
-    using namespace engine::skel;
-    for (auto& entry : m_skeletonCache) SkeletonData::dispose(entry.second);
-    for (AttachmentLoader* loader : m_attachmentLoaders) AttachmentLoader::dispose(loader);
-    for (Atlas* atlas : m_skeletonAtlases) Atlas::dispose(atlas);
-    m_skeletonCache.clear();
-    m_attachmentLoaders.clear();
-    m_skeletonAtlases.clear();
+    SkeletonBatch batch;
+    takeSkeletons(batch, m_skeletonCache, m_attachmentLoaders, m_skeletonAtlases);
+    disposeSkeletons(batch);
 }
 
 void AppManager::handOverCacheToDirectorEnd() {
@@ -165,13 +178,7 @@ void AppManager::handOverCacheToDirectorEnd() {
         return true;
     }();
     (void)hooked;
-    HandedOverSkeletons& h = handedOver();
-    for (auto& entry : m_skeletonCache) h.data.push_back(entry.second);
-    h.loaders.insert(h.loaders.end(), m_attachmentLoaders.begin(), m_attachmentLoaders.end());
-    h.atlases.insert(h.atlases.end(), m_skeletonAtlases.begin(), m_skeletonAtlases.end());
-    m_skeletonCache.clear();
-    m_attachmentLoaders.clear();
-    m_skeletonAtlases.clear();
+    takeSkeletons(handedOver(), m_skeletonCache, m_attachmentLoaders, m_skeletonAtlases);
 }
 
 void AppManager::addDownImgFiles(const char* name) {

@@ -127,12 +127,6 @@ std::vector<unsigned char> decode(const char* text) {
 
 }  // namespace savehex
 
-int saturateInt32(long long value) {
-    if (value > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-    if (value < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
-}
-
 int saturateInt32(double value) {
     if (std::isnan(value)) return 0;
     value = std::trunc(value);

@@ -6,6 +6,7 @@
 #include <json/json.h>
 
 #include "engine/JsonParse.h"
+#include "foundation/Saturate.h"
 
 #include <cstdint>
 #include <string>
@@ -63,6 +64,6 @@ std::vector<unsigned char> decode(const char* text);
 
 }  // namespace savehex
 
-// value x 100 (or any wide value) kept inside the 32-bit store: saturates instead of wrapping.
-int saturateInt32(long long value);
+// value x 100 (or any wide value) kept inside the 32-bit store: saturates instead of wrapping
+// (the integer form in foundation/Saturate.h).
 int saturateInt32(double value);

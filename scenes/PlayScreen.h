@@ -77,14 +77,16 @@ inline bool spendFullAdBeforeRestart(bool reviewHandled) {
     return true;
 }
 
+inline void sendLeaveMatch() {
+    Json::Value leave(Json::objectValue);
+    leave["cmd"] = "leavematch";
+    tnPlayGameMessage(leave);
+}
+
 // The screen goes: the game is no longer paused, and a versus game always leaves the match.
 inline void endPlay(bool versus) {
     if (AppManager* app = AppManager::peekAppManager()) app->m_bGamePaused = false;
-    if (versus) {
-        Json::Value leave(Json::objectValue);
-        leave["cmd"] = "leavematch";
-        tnPlayGameMessage(leave);
-    }
+    if (versus) sendLeaveMatch();
 }
 
 // Pause (true) or resume (false). The engine keeps its state in savedState and waits in its
@@ -198,6 +200,22 @@ inline void openGiveUpPopup(TnLayer* screen, SEL_PopLayerFunc yes) {
     pop->setMessagePositionY(0.5f);
     pop->setMessageColor(0, 0, 0);
     screen->addLayer(pop, true, 0);
+}
+
+// The versus pause ran out: the player is told, leaves the match through the screen (which
+// marks it over, so the transport's report of this leave shows nothing) and goes to the menu.
+// Runs on the pause popup, which may be off the stage while the app is in the background.
+template <class Screen>
+void versusPauseExpired(TnLayer* popup, Screen* owner) {
+    AppManager* app = AppManager::peekAppManager();
+    if (app) toast(app->getstringDataStr("pausegametimeerror").c_str());
+    if (owner) {
+        owner->leaveMatchCommand();
+        owner->setTouchSwitch(false);
+    } else {
+        sendLeaveMatch();
+    }
+    if (app && app->m_loadingLayer) app->m_loadingLayer->loadScene(popup, LOADING_MENU);
 }
 
 }  // namespace playscreen

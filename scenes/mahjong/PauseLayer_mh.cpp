@@ -256,16 +256,7 @@ void PauseLayer_mh::gameRetry() {
 void PauseLayer_mh::pauseCheckTimer(float) {
     unschedule(ENGINE_TIMER(PauseLayer_mh::pauseCheckTimer));
     if (PlayScene_mh::m_gamemode != 1) return;
-    AppManager* app = AppManager::peekAppManager();
-    if (app) toast(app->getstringDataStr("pausegametimeerror").c_str());
-    // The scene leaves through its own leave, which marks its match over: the transport's
-    // report of this leave shows nothing before the menu comes. Without its scene (gone, and
-    // its leave sent on the way) only the menu is left to load.
-    if (m_owner) {
-        m_owner->leaveMatchCommand();
-        m_owner->setTouchSwitch(false);
-    }
-    if (app && app->m_loadingLayer) app->m_loadingLayer->loadScene(this, LOADING_MENU);
+    playscreen::versusPauseExpired(this, m_owner);
 }
 
 void PauseLayer_mh::pauseEndTimer(float) {

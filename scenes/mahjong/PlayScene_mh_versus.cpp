@@ -41,9 +41,7 @@ using scenetext::popText;
 void PlayScene_mh::leaveMatchCommand() {
     m_bMatchOver = true;
     closeRetryQuestion();
-    Json::Value leave(Json::objectValue);
-    leave["cmd"] = "leavematch";
-    tnPlayGameMessage(leave);
+    playscreen::sendLeaveMatch();
 }
 
 void PlayScene_mh::sendVersusMessage(const Json::Value& message) { playscreen::sendVersusMessage(message); }

@@ -11,6 +11,7 @@
 #include "foundation/AppLink.h"
 #include "foundation/PopLayer.h"
 #include "foundation/tnutils.h"
+#include "scenes/PlayScreen.h"
 #include "scenes/SceneText.h"
 #include "scenes/shisen/PlayScene.h"
 #include "scenes/shisen/PlayScreenParts.h"
@@ -250,23 +251,10 @@ void PauseLayer::gameRetry() {
     }
 }
 
-// The versus pause ran out: the player is told, leaves the match through the scene (which
-// marks it over) and goes to the menu. Runs on this popup, which may be off the stage while
-// the app is in the background.
 void PauseLayer::pauseCheckTimer(float) {
     unschedule(ENGINE_TIMER(PauseLayer::pauseCheckTimer));
     if (!versus()) return;
-    AppManager* app = AppManager::peekAppManager();
-    if (app) toast(app->getstringDataStr("pausegametimeerror").c_str());
-    if (m_owner) {
-        m_owner->leaveMatchCommand();
-        m_owner->setTouchSwitch(false);
-    } else {
-        Json::Value leave(Json::objectValue);
-        leave["cmd"] = "leavematch";
-        tnPlayGameMessage(leave);
-    }
-    if (app && app->m_loadingLayer) app->m_loadingLayer->loadScene(this, LOADING_MENU);
+    playscreen::versusPauseExpired(this, m_owner);
 }
 
 void PauseLayer::pauseEndTimer(float) {

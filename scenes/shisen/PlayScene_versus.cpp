@@ -609,9 +609,7 @@ void PlayScene::onPingErrorEndNoClicked() {
 void PlayScene::leaveMatchCommand() {
     m_bMatchOver = true;
     closeRetryQuestion();
-    Json::Value leave(Json::objectValue);
-    leave["cmd"] = "leavematch";
-    tnPlayGameMessage(leave);
+    playscreen::sendLeaveMatch();
 }
 
 PopLayer* PlayScene::upperPopup(const char* name) const {
