@@ -89,24 +89,6 @@ private:
     bool& m_closed;
 };
 
-// A TCP connection to the address can be opened (and is closed at once).
-bool reachable(const std::string& hostName, int port) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(hostName.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
-    bool ok = false;
-    for (addrinfo* a = found; a && !ok; a = a->ai_next) {
-        const int fd = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
-        if (fd < 0) continue;
-        ok = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0;
-        ::close(fd);
-    }
-    freeaddrinfo(found);
-    return ok;
-}
-
 // The shown button drawn last whose box holds the design point p, by its name or else its kind
 // and picture ("" when none).
 std::string buttonAt(engine::Node* root, const engine::Vec2& p) {
@@ -131,7 +113,23 @@ const char* const kLockName = ".game_host.lock";
 
 }  // namespace
 
-bool reachableTcp(const std::string& hostName, int port) { return reachable(hostName, port); }
+// A TCP connection to the address can be opened (and is closed at once).
+bool reachableTcp(const std::string& hostName, int port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(hostName.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
+    bool ok = false;
+    for (addrinfo* a = found; a && !ok; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
+        if (fd < 0) continue;
+        ok = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0;
+        ::close(fd);
+    }
+    freeaddrinfo(found);
+    return ok;
+}
 
 void installInterruptHandler() {
     struct sigaction sa {};
@@ -294,7 +292,7 @@ int Host::setUp() {
         if (m_options.realtime.rfind(tcp, 0) == 0 && m_options.playOptions.relayHost.empty()) {
             const std::string address = m_options.realtime.substr(tcp.size());
             const size_t colon = address.rfind(':');
-            if (!reachable(address.substr(0, colon), std::atoi(address.c_str() + colon + 1))) {
+            if (!reachableTcp(address.substr(0, colon), std::atoi(address.c_str() + colon + 1))) {
                 m_err << "game_host: no realtime service at " << m_options.realtime << "\n";
                 return kExitRelayFailed;
             }
